@@ -1,0 +1,2 @@
+// Placeholder until the command channel lands.
+int main() { return 0; }

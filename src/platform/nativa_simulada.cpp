@@ -1,0 +1,9 @@
+#include "platform/plataforma.h"
+#include "platform/simulado/escritorio.h"
+
+namespace tulma {
+
+// Off macOS the agent runs on the simulated desktop with its built-in demo scene.
+std::unique_ptr<Plataforma> crearPlataformaNativa() { return EscritorioSimulado::demo(); }
+
+}  // namespace tulma

@@ -1,0 +1,49 @@
+#pragma once
+// The simulated desktop: an in-memory desktop loaded from a JSON scene, with frames, hit-tests,
+// focus, activation, typed text and reactions, and a log of every effect. It stands in for the
+// real desktop in every test and in the binary off macOS.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/plataforma.h"
+
+namespace tulma {
+
+struct OpcionesEscritorio {
+    std::string rutaRegistro;   // append one JSON line per effect to this file, flushed per line
+    bool relojVirtual = false;  // sleeps and slow elements advance time instantly
+};
+
+// A scene that cannot be loaded. `what()` names the file and the place of the fault.
+class ErrorEscena : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EscritorioSimulado : public Plataforma {
+public:
+    // Loads a scene from JSON text; `nombre` names it in error messages. Throws ErrorEscena.
+    static std::unique_ptr<EscritorioSimulado> desdeTexto(const std::string& texto,
+                                                          const std::string& nombre,
+                                                          OpcionesEscritorio opciones = {});
+    static std::unique_ptr<EscritorioSimulado> desdeArchivo(const std::string& ruta,
+                                                            OpcionesEscritorio opciones = {});
+    static std::unique_ptr<EscritorioSimulado> demo(OpcionesEscritorio opciones = {});
+
+    // Every log line written so far, in order (kept also when no log file is named).
+    virtual const std::vector<std::string>& registroParaPruebas() const = 0;
+    // The element with that scene id, or an empty handle.
+    virtual Elemento elementoParaPruebas(const std::string& id) = 0;
+};
+
+// The built-in demo scene, as JSON text (also shipped as escenas/demo.json).
+const std::string& escenaDemo();
+
+// A scene with one application in front and one window of about `nodos` nodes, shaped like a
+// real page: nested groups, lists, links, texts and fields, part of it scrolled out of view.
+Json generarEscena(int nodos, unsigned semilla = 1);
+
+}  // namespace tulma
