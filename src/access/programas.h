@@ -1,0 +1,38 @@
+#pragma once
+// Which application a command means, and whether it may be touched at all.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel/agente.h"
+#include "platform/plataforma.h"
+
+namespace tulma {
+
+// Security and system-settings applications, lowered.
+extern const std::vector<std::string> BUNDLES_PROHIBIDOS;
+extern const std::vector<std::string> PREFIJOS_PROHIBIDOS;
+
+bool bundleProhibido(std::string_view bundle);
+// Throws "sin_programa", "ventana_tulma" or "programa_bloqueado" when the process may not be
+// touched.
+void comprobarPrograma(Agente& agente, Pid pid);
+// {"pid", "nombre", "bundle" (when there is one)}.
+Json programaInfo(Agente& agente, Pid pid);
+// The localized name of the running application with that id, or `siNo` when it has none.
+std::string nombreDePrograma(Agente& agente, Pid pid, const std::string& siNo);
+
+std::vector<Aplicacion> programasVisibles(Agente& agente);
+// The names of the visible applications that have one, at most 25, joined with ", ".
+std::string listaProgramasAbiertos(Agente& agente);
+std::optional<Aplicacion> buscarPrograma(Agente& agente, std::string_view nombre);
+std::optional<Pid> programaDelante(Agente& agente);
+
+// A new application element with the 0.6 s messaging timeout set.
+Elemento elementoAplicacion(Agente& agente, Pid pid);
+// The window to work on: focused, else main, else the first of AXWindows.
+Elemento ventanaDe(Agente& agente, const Elemento& app);
+
+}  // namespace tulma

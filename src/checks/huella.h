@@ -1,0 +1,32 @@
+#pragma once
+// Fingerprints: an element read afresh and compared with what the last snapshot saw.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "channel/agente.h"
+
+namespace tulma {
+
+struct DatosHuella {
+    std::string rol;
+    std::string subrol;
+    std::string base;
+    std::optional<Rect> caja;
+};
+
+struct TextosDentro {
+    std::string texto;
+    bool entero = true;
+};
+
+DatosHuella datosHuella(Agente& agente, const Elemento& el);
+TextosDentro textosDentro(Agente& agente, const Elemento& el, const Rect& recorte,
+                          std::int64_t profundidad);
+bool parecida(const Rect& a, const Rect& b);
+// Throws "cambiado" when the element no longer matches its fingerprint.
+void comprobarHuella(Agente& agente, const Elemento& el, const Huella& huella, bool completo,
+                     bool conCaja = true);
+
+}  // namespace tulma

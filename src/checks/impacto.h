@@ -1,0 +1,28 @@
+#pragma once
+// What actually lies at a point the agent is about to use.
+
+#include <optional>
+#include <string>
+
+#include "channel/agente.h"
+
+namespace tulma {
+
+struct VentanaEnPunto {
+    Pid pid = 0;
+    std::string nombre;
+};
+
+Elemento elementoEn(Agente& agente, Punto p);
+std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p);
+Elemento elementoUtil(Agente& agente, const Elemento& el);
+bool dentroDe(Agente& agente, const Elemento& a, const Elemento& b, int niveles = 10);
+// Throws "tapado", "campo_seguro" or "otro_elemento" when the point is not safe for the element.
+void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid,
+                     bool permitirOtro = false);
+// The element's centre once it has passed `comprobarCentro`; throws "sin_caja" too.
+Punto centroComprobado(Agente& agente, const Elemento& el, Pid pid, bool permitirOtro = false);
+// The element's frame when it is at least 1 by 1, else throws "sin_caja".
+Rect cajaUtilizable(Agente& agente, const Elemento& el);
+
+}  // namespace tulma

@@ -1,0 +1,19 @@
+#pragma once
+// What an element is called and what text a node carries.
+
+#include <string>
+
+#include "channel/agente.h"
+
+namespace tulma {
+
+std::string nombreBase(Agente& agente, const Elemento& el, const std::string& rol,
+                       const std::string& titulo, const std::string& descripcion,
+                       const std::string& marcador, bool seguro);
+std::string textoDeNodo(const std::string& rol, const std::string& titulo,
+                        const std::string& descripcion, const std::string& marcador,
+                        const Valor& valorCrudo);
+std::string juntarTexto(const std::string& hasta, const std::string& nuevo);
+bool esEditable(Agente& agente, const Elemento& el);
+
+}  // namespace tulma
