@@ -1,0 +1,115 @@
+#include "actions/eventos.h"
+
+#include <array>
+#include <string_view>
+
+#include "channel/parada.h"
+
+namespace tulma {
+
+namespace {
+
+constexpr std::int64_t ESPERA_ASENTAR_MS = 40;
+constexpr std::int64_t PULSACION_BOTON_US = 12000;
+constexpr std::int64_t HUECO_ENTRE_CLICS_US = 70000;
+constexpr std::int64_t PULSACION_TECLA_US = 8000;
+constexpr std::int64_t PULSACION_TEXTO_US = 4000;
+
+struct Modificador {
+    std::string_view nombre;
+    std::uint64_t bandera;
+};
+constexpr std::array<Modificador, 4> MODIFICADORES = {{
+    {"cmd", BANDERA_CMD},
+    {"ctrl", BANDERA_CTRL},
+    {"alt", BANDERA_ALT},
+    {"mayus", BANDERA_MAYUS},
+}};
+
+Evento eventoRaton(Punto p, int tipo, int boton) {
+    Evento e;
+    e.clase = Evento::Clase::Raton;
+    e.punto = p;
+    e.tipo = tipo;
+    e.boton = boton;
+    return e;
+}
+
+// A press and release of one key; the hold between them is a plain sleep because a stop must
+// never leave a key held down.
+void pulsarYSoltar(Agente& agente, Evento abajo, std::int64_t esperaMicros) {
+    Evento arriba = abajo;
+    abajo.abajo = true;
+    arriba.abajo = false;
+    agente.plataforma.publicarEvento(abajo);
+    agente.plataforma.dormirMicros(esperaMicros);
+    agente.plataforma.publicarEvento(arriba);
+}
+
+}  // namespace
+
+std::uint64_t banderas(const Json& valor) {
+    if (!valor.is_array()) return 0;
+    for (const Json& nombre : valor)
+        if (!nombre.is_string()) return 0;
+    std::uint64_t flags = 0;
+    for (const Json& nombre : valor) {
+        const auto& texto = nombre.get_ref<const std::string&>();
+        for (const Modificador& m : MODIFICADORES)
+            if (texto == m.nombre) flags |= m.bandera;
+    }
+    return flags;
+}
+
+void moverRaton(Agente& agente, Punto p) {
+    agente.plataforma.publicarEvento(eventoRaton(p, 5, 0));
+}
+
+void pulsarBotones(Agente& agente, Punto p, bool derecho, std::int64_t veces,
+                   std::uint64_t flags) {
+    const int tipoAbajo = derecho ? 3 : 1;
+    const int tipoArriba = derecho ? 4 : 2;
+    const int boton = derecho ? 1 : 0;
+    const std::int64_t clics = veces >= 2 ? veces : 1;
+    for (std::int64_t i = 1; i <= clics; ++i) {
+        Evento abajo = eventoRaton(p, tipoAbajo, boton);
+        Evento arriba = eventoRaton(p, tipoArriba, boton);
+        abajo.estadoClic = arriba.estadoClic = i;
+        abajo.banderas = arriba.banderas = flags;
+        // Once the buttons start going down every click is posted: a stop here would leave a
+        // double click half made, which the target reads as a single one.
+        agente.plataforma.publicarEvento(abajo);
+        agente.plataforma.dormirMicros(PULSACION_BOTON_US);
+        agente.plataforma.publicarEvento(arriba);
+        if (i < clics) agente.plataforma.dormirMicros(HUECO_ENTRE_CLICS_US);
+    }
+}
+
+void clicRaton(Agente& agente, Punto p, bool derecho, std::int64_t veces, std::uint64_t flags,
+               const std::function<void()>& verificar) {
+    moverRaton(agente, p);
+    // The target may react to the pointer arriving (hover menus, tooltips); the settle gives it
+    // time to do so before the second look.
+    dormir(agente, ESPERA_ASENTAR_MS);
+    if (verificar) verificar();
+    pulsarBotones(agente, p, derecho, veces, flags);
+}
+
+void pulsarTecla(Agente& agente, std::uint16_t codigo, std::uint64_t flags) {
+    Evento e;
+    e.clase = Evento::Clase::Tecla;
+    e.codigo = codigo;
+    e.banderas = flags;
+    pulsarYSoltar(agente, e, PULSACION_TECLA_US);
+}
+
+void escribirTrozo(Agente& agente, const std::u16string& texto) {
+    Evento e;
+    e.clase = Evento::Clase::Texto;
+    e.codigo = 0;
+    e.banderas = 0;  // a held modifier must not turn the text into shortcuts
+    e.texto = texto;
+    pulsarYSoltar(agente, e, PULSACION_TEXTO_US);
+}
+
+}  // namespace tulma
