@@ -1,2 +1,96 @@
-// Placeholder until the command channel lands.
-int main() { return 0; }
+// tulma-manos: the agent the host starts as its child and drives over standard input and
+// output, one JSON object per line.
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "access/web.h"
+#include "actions/ordenes.h"
+#include "actions/teclas.h"
+#include "channel/agente.h"
+#include "channel/despacho.h"
+#include "channel/lector.h"
+#include "channel/protocolo.h"
+#include "checks/en_punto.h"
+#include "platform/plataforma.h"
+#include "platform/simulado/escritorio.h"
+#include "snapshot/estado.h"
+
+namespace {
+
+constexpr const char* USO =
+    "Uso: tulma-manos [--escritorio ESCENA.json] [--registro REGISTRO]\n"
+    "\n"
+    "Lee una orden JSON por línea en la entrada estándar y contesta una línea JSON por orden.\n"
+    "\n"
+    "  --escritorio ESCENA  usa el escritorio simulado cargado de ESCENA\n"
+    "  --registro FICHERO   con el escritorio simulado: añade a FICHERO una línea JSON por efecto\n"
+    "  --help               muestra esta ayuda\n"
+    "  --version            muestra la versión\n";
+
+tulma::Ordenes tablaDeOrdenes() {
+    tulma::Ordenes ordenes;
+    ordenes.acciones = {
+        {"estado", tulma::ordenEstado},       {"en_punto", tulma::ordenEnPunto},
+        {"clic", tulma::ordenClic},           {"escribir", tulma::ordenEscribir},
+        {"tecla", tulma::ordenTecla},         {"desplazar", tulma::ordenDesplazar},
+        {"enfocar", tulma::ordenEnfocar},
+    };
+    ordenes.comprobarTecla = tulma::ordenComprobarTecla;
+    ordenes.restaurar = tulma::restaurar;
+    return ordenes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string escena;
+    std::string registro;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(USO, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("tulma-manos %s\n", tulma::VERSION);
+            return 0;
+        }
+        if ((arg == "--escritorio" || arg == "--registro") && i + 1 < argc) {
+            (arg == "--escritorio" ? escena : registro) = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "tulma-manos: argumento no válido: %s\n\n%s", arg.c_str(), USO);
+        return 2;
+    }
+
+    std::unique_ptr<tulma::Plataforma> plataforma;
+    try {
+        if (escena.empty()) {
+            plataforma = tulma::crearPlataformaNativa(registro);
+        } else {
+            tulma::OpcionesEscritorio opciones;
+            opciones.rutaRegistro = registro;
+            plataforma = tulma::EscritorioSimulado::desdeArchivo(escena, opciones);
+        }
+    } catch (const tulma::ErrorEscena& e) {
+        std::fprintf(stderr, "tulma-manos: %s\n", e.what());
+        return 2;
+    }
+
+    // Every global is in place before the reader starts; the objects live until the process
+    // ends by exit, so the reader thread and the queued jobs may refer to them freely.
+    static tulma::Agente agente(*plataforma);
+    static tulma::Salida salida(STDOUT_FILENO);
+    static const tulma::Ordenes ordenes = tablaDeOrdenes();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread([] { tulma::lector(agente, salida, ordenes, STDIN_FILENO); }).detach();
+    plataforma->ejecutarBuclePrincipal();
+    return 0;
+}

@@ -4,6 +4,10 @@
 namespace tulma {
 
 // Off macOS the agent runs on the simulated desktop with its built-in demo scene.
-std::unique_ptr<Plataforma> crearPlataformaNativa() { return EscritorioSimulado::demo(); }
+std::unique_ptr<Plataforma> crearPlataformaNativa(const std::string& rutaRegistro) {
+    OpcionesEscritorio opciones;
+    opciones.rutaRegistro = rutaRegistro;
+    return EscritorioSimulado::demo(opciones);
+}
 
 }  // namespace tulma

@@ -252,7 +252,8 @@ public:
 };
 
 // The backend this build runs when no scene is named on the command line: the real desktop on
-// macOS, the simulated desktop with its built-in demo scene elsewhere.
-std::unique_ptr<Plataforma> crearPlataformaNativa();
+// macOS, the simulated desktop with its built-in demo scene elsewhere. `rutaRegistro` names the
+// effect log that only the simulated desktop writes; the real desktop keeps no log.
+std::unique_ptr<Plataforma> crearPlataformaNativa(const std::string& rutaRegistro);
 
 }  // namespace tulma

@@ -1,0 +1,242 @@
+#include "channel/protocolo.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tulma {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `p`, or the length of its maximal ill-formed
+// subpart as a negative number.
+int secuenciaUtf8(const unsigned char* p, std::size_t resto) {
+    const unsigned char b0 = p[0];
+    if (b0 < 0x80) return 1;
+    int largo;
+    unsigned char min1 = 0x80, max1 = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        largo = 2;
+    } else if (b0 == 0xE0) {
+        largo = 3;
+        min1 = 0xA0;
+    } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
+        largo = 3;
+    } else if (b0 == 0xED) {
+        largo = 3;
+        max1 = 0x9F;
+    } else if (b0 == 0xF0) {
+        largo = 4;
+        min1 = 0x90;
+    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
+        largo = 4;
+    } else if (b0 == 0xF4) {
+        largo = 4;
+        max1 = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < largo; ++i) {
+        if (static_cast<std::size_t>(i) >= resto) return -i;
+        const unsigned char b = p[i];
+        const unsigned char lo = i == 1 ? min1 : 0x80;
+        const unsigned char hi = i == 1 ? max1 : 0xBF;
+        if (b < lo || b > hi) return -i;
+    }
+    return largo;
+}
+
+bool esUtf8Valido(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size();) {
+        const int l = secuenciaUtf8(p + i, s.size() - i);
+        if (l < 0) return false;
+        i += static_cast<std::size_t>(l);
+    }
+    return true;
+}
+
+class DemasiadoProfundo {};
+
+}  // namespace
+
+std::string repararUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    // Fast path: most lines are already well formed and are returned as they are.
+    if (esUtf8Valido(bytes)) return std::string(bytes);
+    std::string salida(bytes.substr(0, i));
+    while (i < n) {
+        const int l = secuenciaUtf8(p + i, n - i);
+        if (l > 0) {
+            salida.append(bytes.substr(i, static_cast<std::size_t>(l)));
+            i += static_cast<std::size_t>(l);
+        } else {
+            salida.append("\xEF\xBF\xBD");
+            i += static_cast<std::size_t>(-l);
+        }
+    }
+    return salida;
+}
+
+bool LectorLineas::llenar() {
+    if (fin_) return false;
+    char trozo[65536];
+    for (;;) {
+        const ssize_t leidos = ::read(fd_, trozo, sizeof trozo);
+        if (leidos > 0) {
+            bufer_.append(trozo, static_cast<std::size_t>(leidos));
+            return true;
+        }
+        if (leidos < 0 && errno == EINTR) continue;
+        fin_ = true;
+        return false;
+    }
+}
+
+LectorLineas::Resultado LectorLineas::siguiente(std::string& linea) {
+    bool demasiado = false;
+    std::size_t buscado = inicio_;
+    for (;;) {
+        const std::size_t lf = bufer_.find('\n', buscado);
+        if (lf != std::string::npos) {
+            std::size_t fin = lf;
+            if (fin > inicio_ && bufer_[fin - 1] == '\r') --fin;
+            const bool largo = demasiado || fin - inicio_ > LONGITUD_MAXIMA_LINEA;
+            if (!largo) linea.assign(bufer_, inicio_, fin - inicio_);
+            inicio_ = lf + 1;
+            return largo ? Resultado::Demasiado : Resultado::Linea;
+        }
+        // No line feed yet. A line already over the limit is dropped as it arrives; only the
+        // search for its end goes on.
+        if (bufer_.size() - inicio_ > LONGITUD_MAXIMA_LINEA + 1) demasiado = true;
+        if (demasiado) {
+            bufer_.clear();
+            inicio_ = 0;
+        } else if (inicio_ > 0) {
+            bufer_.erase(0, inicio_);
+            inicio_ = 0;
+        }
+        buscado = bufer_.size();
+        if (!llenar()) {
+            if (demasiado) return Resultado::Demasiado;
+            if (bufer_.empty()) return Resultado::Fin;
+            const bool largo = bufer_.size() > LONGITUD_MAXIMA_LINEA;
+            if (!largo) linea = bufer_;
+            bufer_.clear();
+            return largo ? Resultado::Demasiado : Resultado::Linea;
+        }
+    }
+}
+
+std::optional<Pedido> interpretarLinea(std::string_view linea) {
+    const std::string texto = repararUtf8(linea);
+    Json cuerpo;
+    try {
+        cuerpo = Json::parse(texto, [](int profundidad, Json::parse_event_t, Json&) {
+            if (profundidad >= PROFUNDIDAD_MAXIMA) throw DemasiadoProfundo{};
+            return true;
+        });
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    } catch (const DemasiadoProfundo&) {
+        return std::nullopt;
+    }
+    if (!cuerpo.is_object()) return std::nullopt;
+    Pedido pedido;
+    if (const auto it = cuerpo.find("id"); it != cuerpo.end()) pedido.id = *it;
+    if (const auto it = cuerpo.find("orden"); it != cuerpo.end() && it->is_string())
+        pedido.orden = it->get<std::string>();
+    pedido.cuerpo = std::move(cuerpo);
+    return pedido;
+}
+
+Json respuestaIlegible() {
+    return {{"id", nullptr}, {"ok", false}, {"codigo", "json"}, {"error", "Orden ilegible"}};
+}
+
+bool esCodificable(const Json& valor) {
+    // Iterative, so that no value can exhaust the stack here.
+    std::vector<const Json*> pendientes{&valor};
+    while (!pendientes.empty()) {
+        const Json* v = pendientes.back();
+        pendientes.pop_back();
+        switch (v->type()) {
+            case Json::value_t::number_float:
+                if (!std::isfinite(v->get<double>())) return false;
+                break;
+            case Json::value_t::string:
+                if (!esUtf8Valido(v->get_ref<const std::string&>())) return false;
+                break;
+            case Json::value_t::object:
+                for (const auto& [clave, hijo] : v->items()) {
+                    if (!esUtf8Valido(clave)) return false;
+                    pendientes.push_back(&hijo);
+                }
+                break;
+            case Json::value_t::array:
+                for (const auto& hijo : *v) pendientes.push_back(&hijo);
+                break;
+            case Json::value_t::binary:
+            case Json::value_t::discarded:
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+std::string Salida::codificar(const Json& respuesta) {
+    std::string linea;
+    if (respuesta.is_object() && esCodificable(respuesta)) {
+        try {
+            linea = respuesta.dump();
+        } catch (const Json::exception&) {
+            linea.clear();
+        }
+    }
+    if (linea.empty()) {
+        Json id = nullptr;
+        if (respuesta.is_object()) {
+            if (const auto it = respuesta.find("id"); it != respuesta.end()) {
+                const Json prueba = {{"id", *it}};
+                if (esCodificable(prueba)) id = *it;
+            }
+        }
+        const Json reserva = {{"id", id},
+                              {"ok", false},
+                              {"codigo", "interno"},
+                              {"error", "Respuesta imposible de codificar"}};
+        try {
+            linea = reserva.dump();
+        } catch (const Json::exception&) {
+            linea = R"({"ok":false})";
+        }
+    }
+    linea.push_back('\n');
+    return linea;
+}
+
+void Salida::enviar(const Json& respuesta) {
+    const std::string linea = codificar(respuesta);
+    std::lock_guard<std::mutex> guarda(cerrojoSalida);
+    std::size_t escrito = 0;
+    while (escrito < linea.size()) {
+        const ssize_t n = ::write(fd_, linea.data() + escrito, linea.size() - escrito);
+        if (n > 0) {
+            escrito += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // The host has closed its end or the write failed: nothing more can be said.
+            break;
+        }
+    }
+}
+
+}  // namespace tulma
