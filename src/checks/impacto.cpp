@@ -1,0 +1,166 @@
+#include "checks/impacto.h"
+
+#include "access/lectores.h"
+#include "access/programas.h"
+#include "access/texto.h"
+#include "channel/fallo.h"
+#include "channel/parametros.h"
+#include "snapshot/descripcion.h"
+
+namespace tulma {
+
+namespace {
+
+constexpr float ESPERA_IMPACTO_S = 0.6f;
+constexpr double ALFA_MINIMO = 0.05;
+constexpr double VENTANA_MINIMA = 2.0;
+constexpr int ALCANCE_UTIL = 6;       // the element and 5 ancestors
+constexpr int ALCANCE_CENTRO = 13;    // the hit element and 12 ancestors
+constexpr int NIVELES_TEXTO = 2;      // a text target may lie this far below the hit element
+constexpr int NIVELES_DENTRO = 10;
+constexpr double CAJA_MINIMA = 1.0;
+constexpr std::size_t NOMBRE_EN_MENSAJE = 60;
+
+const char* const SUBROL_SEGURO = "AXSecureTextField";
+
+Fallo falloOtraVentana(Agente& agente, Pid pid) {
+    return {"tapado", "Otra ventana (" + nombreDePrograma(agente, pid, "otro programa") +
+                          ") tapa ese elemento. Ponla detrás o mueve la ventana."};
+}
+
+Fallo falloOtroElemento(Agente& agente, const Elemento& control, const std::string& rol) {
+    const auto palabra = ROLES_EN_PALABRAS.find(rol);
+    std::string quien = palabra == ROLES_EN_PALABRAS.end() ? "elemento"
+                                                           : std::string(palabra->second);
+    const Json info = infoElemento(agente, control);
+    const Json* nombre = valorDe(info, "nombre");
+    const std::string texto =
+        nombre && nombre->is_string() ? recortar(nombre->get<std::string>(), NOMBRE_EN_MENSAJE) : "";
+    quien += texto.empty() ? " sin nombre" : " «" + texto + "»";
+    return {"otro_elemento", "En ese sitio hay otro elemento dentro (" + quien +
+                                 "): no he pulsado nada. Si es ese el que quieres, mira otra vez "
+                                 "y usa su n."};
+}
+
+double numeroDe(const Json& dic, const char* clave) {
+    const Json* v = valorDe(dic, clave);
+    return v && v->is_number() ? v->get<double>() : 0.0;
+}
+
+}  // namespace
+
+Elemento elementoEn(Agente& agente, Punto p) {
+    // Set before every hit-test: a hung application must not hold the command longer than this.
+    agente.plataforma.ponerEsperaMensajes(agente.sistema, ESPERA_IMPACTO_S);
+    Elemento encontrado;
+    const ErrorAX error = agente.plataforma.elementoEnPosicion(
+        agente.sistema, static_cast<float>(p.x), static_cast<float>(p.y), encontrado);
+    if (error != errorax::exito) return {};
+    return encontrado;
+}
+
+std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p) {
+    const Json lista = agente.plataforma.listaVentanas();
+    if (!lista.is_array()) return std::nullopt;
+    for (const Json& ventana : lista) {
+        const Json* duenio = valorDe(ventana, "kCGWindowOwnerPID");
+        if (!duenio || !duenio->is_number_integer()) continue;
+        const Json* capa = valorDe(ventana, "kCGWindowLayer");
+        if (capa && capa->is_number_integer() && enteroDe(*capa) < 0) continue;
+        const Json* alfa = valorDe(ventana, "kCGWindowAlpha");
+        if (alfa && alfa->is_number() && alfa->get<double>() <= ALFA_MINIMO) continue;
+        const Json* limites = valorDe(ventana, "kCGWindowBounds");
+        const Json sinLimites = Json::object();
+        const Json& b = limites && limites->is_object() ? *limites : sinLimites;
+        const Rect marco{numeroDe(b, "X"), numeroDe(b, "Y"), numeroDe(b, "Width"),
+                         numeroDe(b, "Height")};
+        if (marco.ancho < VENTANA_MINIMA || marco.alto < VENTANA_MINIMA) continue;
+        if (!contiene(marco, p)) continue;
+        const std::string* nombre = cadenaDe(ventana, "kCGWindowName");
+        return VentanaEnPunto{entero32De(*duenio), nombre ? *nombre : ""};
+    }
+    return std::nullopt;
+}
+
+Elemento elementoUtil(Agente& agente, const Elemento& el) {
+    Elemento actual = el;
+    for (int examinados = 1;; ++examinados) {
+        if (enConjunto(ROLES_INTERACTIVOS, textoDe(agente, actual, "AXRole"))) return actual;
+        Elemento padre = elementoDe(agente, actual, "AXParent");
+        if (!padre || examinados == ALCANCE_UTIL) return el;
+        actual = std::move(padre);
+    }
+}
+
+bool dentroDe(Agente& agente, const Elemento& a, const Elemento& b, int niveles) {
+    if (a == b) return true;
+    Elemento actual = a;
+    for (int pasos = 0;; ++pasos) {
+        Elemento padre = elementoDe(agente, actual, "AXParent");
+        if (!padre || pasos >= niveles) return false;
+        if (padre == b) return true;
+        actual = std::move(padre);
+    }
+}
+
+void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool permitirOtro) {
+    const Elemento tocado = elementoEn(agente, p);
+    if (!tocado) {
+        // Nothing accessible there: only the window list can tell who would get the click.
+        const auto ventana = ventanaEn(agente, p);
+        if (!ventana || ventana->pid == pid) return;
+        throw falloOtraVentana(agente, ventana->pid);
+    }
+
+    const Pid pidTocado = pidDe(agente, tocado);
+    if (pidTocado != pid) {
+        if (agente.pidsExcluidos.count(pidTocado) || pidTocado == agente.plataforma.pidPropio())
+            throw Fallo{"tapado", "Una ventana de Tulma tapa ese elemento."};
+        throw falloOtraVentana(agente, pidTocado);
+    }
+    if (textoDe(agente, tocado, "AXSubrole") == SUBROL_SEGURO)
+        throw Fallo{"campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."};
+    if (tocado == el) return;
+
+    Elemento actual = tocado;
+    for (int examinados = 1;; ++examinados) {
+        const std::string rol = textoDe(agente, actual, "AXRole");
+        const std::string subrol = textoDe(agente, actual, "AXSubrole");
+        if (enConjunto(ROLES_INTERACTIVOS, rol) || subrol == SUBROL_SEGURO) {
+            if (!dentroDe(agente, actual, el, NIVELES_DENTRO)) break;
+            if (permitirOtro) return;
+            throw falloOtroElemento(agente, actual, rol);
+        }
+        Elemento padre = elementoDe(agente, actual, "AXParent");
+        if (!padre || examinados == ALCANCE_CENTRO) break;
+        if (padre == el) return;
+        actual = std::move(padre);
+    }
+
+    // A label or picture is often hit through the plain container that holds it; that is still
+    // the target, as long as no control sits in between.
+    const std::string rolDestino = textoDe(agente, el, "AXRole");
+    const std::string rolUtil = textoDe(agente, elementoUtil(agente, tocado), "AXRole");
+    if ((rolDestino == "AXStaticText" || rolDestino == "AXImage") &&
+        dentroDe(agente, el, tocado, NIVELES_TEXTO) && !enConjunto(ROLES_INTERACTIVOS, rolUtil))
+        return;
+    throw Fallo{"tapado",
+                "Hay otra cosa encima de ese elemento (una capa de la página, un menú o un aviso): "
+                "no he pulsado nada. Mira otra vez."};
+}
+
+Rect cajaUtilizable(Agente& agente, const Elemento& el) {
+    const auto marco = caja(agente, el);
+    if (!marco || marco->ancho < CAJA_MINIMA || marco->alto < CAJA_MINIMA)
+        throw Fallo{"sin_caja", "Ese elemento ya no está en la pantalla. Mira otra vez."};
+    return *marco;
+}
+
+Punto centroComprobado(Agente& agente, const Elemento& el, Pid pid, bool permitirOtro) {
+    const Rect marco = cajaUtilizable(agente, el);
+    const Punto centro = marco.centro();
+    comprobarCentro(agente, el, centro, pid, permitirOtro);
+    return centro;
+}
+
+}  // namespace tulma

@@ -1,0 +1,109 @@
+#include "checks/referencias.h"
+
+#include <string>
+
+#include "access/lectores.h"
+#include "access/programas.h"
+#include "channel/fallo.h"
+#include "channel/parametros.h"
+#include "checks/huella.h"
+#include "checks/impacto.h"
+#include "snapshot/descripcion.h"
+
+namespace tulma {
+
+namespace {
+
+constexpr std::int64_t N_MAXIMO = 100000;
+
+const Fallo FALLO_CAMBIADO{"cambiado",
+                           "Lo que hay en ese punto ha cambiado desde que se miró: no he pulsado "
+                           "nada. Mira otra vez."};
+
+std::string textoEn(const Json& dic, const char* clave) {
+    const std::string* s = cadenaDe(dic, clave);
+    return s ? *s : "";
+}
+
+// The "caja" of an inspection reply, when it is exactly four numbers.
+std::optional<Rect> cajaEsperada(const Json& esperado) {
+    const Json* c = valorDe(esperado, "caja");
+    if (!c || !c->is_array() || c->size() != 4) return std::nullopt;
+    for (const Json& v : *c)
+        if (!esNumero(v)) return std::nullopt;
+    return Rect{dobleDe((*c)[0]), dobleDe((*c)[1]), dobleDe((*c)[2]), dobleDe((*c)[3])};
+}
+
+}  // namespace
+
+ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
+    if (!agente.ultimoEstado)
+        throw Fallo{"estado_viejo", "Todavía no has mirado la ventana: usa pc_ver_ventana."};
+    const EstadoGuardado& estado = *agente.ultimoEstado;
+    const std::string* pedidoId = cadenaDe(pedido, "estado");
+    if (pedidoId && *pedidoId != estado.id)
+        throw Fallo{"estado_viejo", "Ese estado ya no vale (el último es " + estado.id +
+                                        "): usa los n del ÚLTIMO estado o mira otra vez."};
+    const std::int64_t i = entero(pedido, "n", 0, 0, N_MAXIMO);
+    if (i >= 1 && estado.elementos.size() >= static_cast<std::size_t>(i)) {
+        const auto indice = static_cast<std::size_t>(i - 1);
+        return {estado.elementos[indice], &estado, indice};
+    }
+    throw Fallo{"n_no_existe", "No hay ningún elemento " + std::to_string(i) + " en el último estado."};
+}
+
+std::optional<Punto> puntoPedido(Agente& agente, const Json& pedido) {
+    const auto x = doble(pedido, "x");
+    if (!x) return std::nullopt;
+    const auto y = doble(pedido, "y");
+    if (!y) return std::nullopt;
+    std::optional<Pid> esperado = entero32(pedido, "pid");
+    if (esperado && *esperado < 1) esperado.reset();
+    const Punto p{*x, *y};
+    comprobarPunto(agente, p, esperado);
+    return p;
+}
+
+void comprobarPunto(Agente& agente, Punto p, std::optional<Pid> pidEsperado) {
+    const Elemento tocado = elementoEn(agente, p);
+    Pid pid = 0;
+    if (tocado) {
+        pid = pidDe(agente, tocado);
+    } else {
+        const auto ventana = ventanaEn(agente, p);
+        if (!ventana) throw Fallo{"sin_programa", "No sé qué hay en ese punto: mira otra vez."};
+        pid = ventana->pid;
+    }
+    comprobarPrograma(agente, pid);
+    if (pidEsperado && *pidEsperado != pid)
+        throw Fallo{"tapado", "Lo que hay en ese punto ha cambiado (ahora es " +
+                                  nombreDePrograma(agente, pid, "otro programa") +
+                                  "): mira otra vez."};
+    if (tocado && textoDe(agente, tocado, "AXSubrole") == "AXSecureTextField")
+        throw Fallo{"campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."};
+}
+
+void comprobarMismoElemento(Agente& agente, Punto p, const Json& pedido, bool conCaja) {
+    const Json* esperado = valorDe(pedido, "esperado");
+    if (!esperado || !esperado->is_object()) return;
+
+    const Elemento tocado = elementoEn(agente, p);
+    const Elemento util = tocado ? elementoUtil(agente, tocado) : Elemento{};
+
+    if (!esVerdadero(*esperado, "hay")) {
+        if (util) throw FALLO_CAMBIADO;
+        return;
+    }
+    if (!util) throw FALLO_CAMBIADO;
+    const Json ahora = infoElemento(agente, util);
+    if (textoEn(ahora, "rol") != textoEn(*esperado, "rol") ||
+        textoEn(ahora, "nombre") != textoEn(*esperado, "nombre"))
+        throw FALLO_CAMBIADO;
+    if (!conCaja) return;
+    const auto antes = cajaEsperada(*esperado);
+    if (!antes) return;
+    const auto marco = caja(agente, util);
+    if (!marco || !parecida(*marco, *antes)) throw FALLO_CAMBIADO;
+}
+
+}  // namespace tulma
