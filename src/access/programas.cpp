@@ -1,0 +1,179 @@
+#include "access/programas.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <utf8proc.h>
+
+#include "access/lectores.h"
+#include "access/texto.h"
+#include "channel/fallo.h"
+
+namespace tulma {
+
+const std::vector<std::string> BUNDLES_PROHIBIDOS = {
+    "com.apple.securityagent",
+    "com.apple.systempreferences",
+    "com.apple.settings",
+    "com.apple.loginwindow",
+    "com.apple.usernotificationcenter",
+    "com.apple.keychainaccess",
+    "com.apple.passwords",
+    "com.apple.coreautha",
+    "com.apple.localauthentication.uiagent",
+    "com.apple.coreauthui",
+    "com.apple.installer",
+    "com.apple.tcc",
+    "com.apple.universalaccessauthwarn",
+    "com.apple.accessibility.universalaccessauthwarn",
+    "com.apple.coreservices.uiagent",
+    "com.apple.activitymonitor",
+};
+
+const std::vector<std::string> PREFIJOS_PROHIBIDOS = {
+    "com.apple.settings.",
+    "com.apple.systempreferences.",
+    "com.apple.preference.",
+};
+
+namespace {
+
+// Lowered scalar by scalar with the simple mapping: a look-alike such as the Kelvin sign lowers
+// to the plain letter, so it cannot slip a protected identifier past the table.
+std::string minusculas(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char32_t c : escalares(s)) {
+        utf8proc_uint8_t buf[4];
+        const auto n = utf8proc_encode_char(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)), buf);
+        r.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+    }
+    return r;
+}
+
+const Json* campo(const Json& dic, const char* clave) {
+    if (!dic.is_object()) return nullptr;
+    const auto it = dic.find(clave);
+    return it == dic.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool bundleProhibido(std::string_view bundle) {
+    const std::string b = minusculas(bundle);
+    if (std::find(BUNDLES_PROHIBIDOS.begin(), BUNDLES_PROHIBIDOS.end(), b) !=
+        BUNDLES_PROHIBIDOS.end())
+        return true;
+    return std::any_of(PREFIJOS_PROHIBIDOS.begin(), PREFIJOS_PROHIBIDOS.end(),
+                       [&](const std::string& p) { return b.starts_with(p); });
+}
+
+void comprobarPrograma(Agente& agente, Pid pid) {
+    if (pid < 1) throw Fallo{"sin_programa", "No hay ningún programa en ese sitio."};
+    if (agente.pidsExcluidos.count(pid) || pid == agente.plataforma.pidPropio())
+        throw Fallo{"ventana_tulma", "Eso es una ventana de Tulma: Tulma no se maneja a sí mismo."};
+    const auto app = agente.plataforma.aplicacionConPid(pid);
+    if (app && app->bundle && bundleProhibido(*app->bundle))
+        throw Fallo{"programa_bloqueado",
+                    "Es una ventana de seguridad o de ajustes del sistema: Tulma no la toca."};
+}
+
+Json programaInfo(Agente& agente, Pid pid) {
+    const auto app = agente.plataforma.aplicacionConPid(pid);
+    Json r = {{"pid", pid}, {"nombre", app && app->nombre ? *app->nombre : std::string()}};
+    if (app && app->bundle) r["bundle"] = *app->bundle;
+    return r;
+}
+
+std::string nombreDePrograma(Agente& agente, Pid pid, const std::string& siNo) {
+    const auto app = agente.plataforma.aplicacionConPid(pid);
+    return app && app->nombre ? *app->nombre : siNo;
+}
+
+std::vector<Aplicacion> programasVisibles(Agente& agente) {
+    std::vector<Aplicacion> r = agente.plataforma.aplicaciones();
+    std::erase_if(r, [&](const Aplicacion& a) {
+        return a.politica != 0 || agente.pidsExcluidos.count(a.pid) != 0;
+    });
+    return r;
+}
+
+std::string listaProgramasAbiertos(Agente& agente) {
+    std::string r;
+    int n = 0;
+    for (const Aplicacion& a : programasVisibles(agente)) {
+        if (!a.nombre || a.nombre->empty()) continue;
+        if (n == 25) break;
+        if (n++) r += ", ";
+        r += *a.nombre;
+    }
+    return r;
+}
+
+std::optional<Aplicacion> buscarPrograma(Agente& agente, std::string_view nombre) {
+    const std::string q = normalizar(nombre);
+    if (q.empty()) return std::nullopt;
+    const std::vector<Aplicacion> lista = programasVisibles(agente);
+    std::vector<std::string> nombres;
+    nombres.reserve(lista.size());
+    for (const Aplicacion& a : lista) {
+        nombres.push_back(normalizar(a.nombre.value_or("")));
+        if (nombres.back() == q || normalizar(a.bundle.value_or("")) == q) return a;
+    }
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (nombres[i].find(q) != std::string::npos) return lista[i];
+    return std::nullopt;
+}
+
+std::optional<Pid> programaDelante(Agente& agente) {
+    Plataforma& p = agente.plataforma;
+    const auto excluido = [&](Pid pid) { return agente.pidsExcluidos.count(pid) != 0; };
+
+    const Elemento enfocada = elementoDe(agente, agente.sistema, "AXFocusedApplication");
+    if (enfocada) {
+        const Pid pid = pidDe(agente, enfocada);
+        if (pid > 0 && !excluido(pid)) return pid;
+    }
+
+    if (const auto delante = p.aplicacionDelante(); delante && !excluido(delante->pid))
+        return delante->pid;
+
+    const Json lista = p.listaVentanas();
+    if (!lista.is_array()) return std::nullopt;
+    const Pid propio = p.pidPropio();
+    for (const Json& v : lista) {
+        const Json* capa = campo(v, "kCGWindowLayer");
+        if (!capa || !capa->is_number_integer() || capa->get<std::int64_t>() != 0) continue;
+        const Json* dueno = campo(v, "kCGWindowOwnerPID");
+        if (!dueno || !dueno->is_number_integer()) continue;
+        const auto pid64 = dueno->get<std::int64_t>();
+        if (pid64 < INT32_MIN || pid64 > INT32_MAX) continue;
+        const Pid pid = static_cast<Pid>(pid64);
+        if (excluido(pid) || pid == propio) continue;
+        // Alpha is a real on the platform; an integer 0 is just as transparent.
+        const Json* alfa = campo(v, "kCGWindowAlpha");
+        if (alfa && alfa->is_number() && alfa->get<double>() <= 0.05) continue;
+        const Json* limites = campo(v, "kCGWindowBounds");
+        const Json* ancho = limites ? campo(*limites, "Width") : nullptr;
+        const Json* alto = limites ? campo(*limites, "Height") : nullptr;
+        if (!ancho || !alto || !ancho->is_number() || !alto->is_number()) continue;
+        if (!(ancho->get<double>() >= 40) || !(alto->get<double>() >= 40)) continue;
+        return pid;
+    }
+    return std::nullopt;
+}
+
+Elemento elementoAplicacion(Agente& agente, Pid pid) {
+    Elemento app = agente.plataforma.crearElementoAplicacion(pid);
+    if (app) agente.plataforma.ponerEsperaMensajes(app, 0.6f);
+    return app;
+}
+
+Elemento ventanaDe(Agente& agente, const Elemento& app) {
+    if (Elemento v = elementoDe(agente, app, "AXFocusedWindow")) return v;
+    if (Elemento v = elementoDe(agente, app, "AXMainWindow")) return v;
+    const auto ventanas = elementos(atributo(agente, app, "AXWindows"));
+    return ventanas.empty() ? Elemento() : ventanas.front();
+}
+
+}  // namespace tulma
