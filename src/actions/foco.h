@@ -8,6 +8,8 @@
 
 namespace tulma {
 
+// A password field: its role or subrole says so.
+bool esCampoSeguro(Agente& agente, const Elemento& el);
 bool programaDelanteEs(Agente& agente, Pid pid);
 // Brings the process to the front (22 front checks at most, 40 ms stoppable waits); true when
 // it is in front at the end.
@@ -20,5 +22,8 @@ Elemento campoConFoco(Agente& agente, Pid pid);
 bool mismoCampo(Agente& agente, const Elemento& a, const Elemento& b);
 void comprobarFocoEvaluado(Agente& agente, const Elemento& ahora, const Elemento& antes,
                            bool sinFoco);
+// Some menu of the application is open: its focus or the system's sits in a menu, a menu hangs
+// from the application, or a menu bar item is selected.
+bool menuAbierto(Agente& agente, Pid pid);
 
 }  // namespace tulma
