@@ -21,6 +21,7 @@ struct TextosDentro {
     bool entero = true;
 };
 
+// Defined with the naming rules in the snapshot library, which the focused element's record needs.
 DatosHuella datosHuella(Agente& agente, const Elemento& el);
 TextosDentro textosDentro(Agente& agente, const Elemento& el, const Rect& recorte,
                           std::int64_t profundidad);

@@ -15,5 +15,10 @@ std::string textoDeNodo(const std::string& rol, const std::string& titulo,
                         const Valor& valorCrudo);
 std::string juntarTexto(const std::string& hasta, const std::string& nuevo);
 bool esEditable(Agente& agente, const Elemento& el);
+// The base name a fingerprint compares: the node text for a text element (not interactive, not
+// secure), the name otherwise.
+std::string baseDeElemento(Agente& agente, const Elemento& el, const std::string& rol,
+                           const std::string& titulo, const std::string& descripcion,
+                           const std::string& marcador, const Valor& valorCrudo, bool seguro);
 
 }  // namespace tulma

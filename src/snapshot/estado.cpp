@@ -1,0 +1,339 @@
+#include "snapshot/estado.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "access/lectores.h"
+#include "access/programas.h"
+#include "access/texto.h"
+#include "access/web.h"
+#include "channel/fallo.h"
+#include "channel/parametros.h"
+#include "snapshot/descripcion.h"
+#include "snapshot/encima.h"
+#include "snapshot/nombres.h"
+
+namespace tulma {
+
+namespace {
+
+constexpr std::int64_t TOPE_VISITADOS = 8000;
+constexpr std::int64_t TOPE_PROFUNDIDAD = 60;
+constexpr std::size_t TOPE_BOTONES_FUERA = 300;
+
+struct Pendiente {
+    Elemento el;
+    Rect recorte;
+    std::int64_t dueno;
+    std::int64_t profundidad;
+};
+
+using Candidatos = std::vector<std::shared_ptr<Candidato>>;
+
+// What the walk hands to the selection and the reply.
+struct Recorrido {
+    Candidatos candidatos;
+    std::vector<std::string> botonesFuera;
+    bool dialogoVisto = false;
+    Elemento hoja;
+    std::int64_t visitados = 0;
+    bool completo = true;
+};
+
+std::string tomarCadena(Valor& v) {
+    if (v.tipo == TipoValor::Cadena || v.tipo == TipoValor::CadenaAtribuida)
+        return std::move(v.texto);
+    return {};
+}
+
+bool tiene(const std::vector<std::string>& estados, std::string_view e) {
+    return std::find(estados.begin(), estados.end(), e) != estados.end();
+}
+
+Pid pidPedido(Agente& agente, const Json& pedido) {
+    if (const auto pid = entero32(pedido, "pid"); pid && *pid > 0) return *pid;
+    if (const std::string* nombre = cadenaDe(pedido, "programa"); nombre && !nombre->empty()) {
+        if (const auto app = buscarPrograma(agente, *nombre)) return app->pid;
+        throw Fallo{"sin_programa", "No encuentro «" + recortar(*nombre, 60) +
+                                        "» abierto. Programas abiertos: " +
+                                        listaProgramasAbiertos(agente) + "."};
+    }
+    if (const auto delante = programaDelante(agente)) return *delante;
+    throw Fallo{"sin_programa", "No hay ningún programa abierto delante."};
+}
+
+// The value text an interactive element shows: never a password's, and a check box's number is
+// its state, not a value.
+std::optional<std::string> valorInteractivo(const std::string& rol, const Valor& crudo,
+                                            bool seguro) {
+    if (seguro) return std::nullopt;
+    if (const auto s = cadena(crudo)) return recortar(*s, rol == "AXTextArea" ? 400 : 200);
+    if (const auto n = numero(crudo)) {
+        if (rol == "AXCheckBox" || rol == "AXRadioButton") return std::nullopt;
+        return formatoG(*n);
+    }
+    return std::nullopt;
+}
+
+Recorrido recorrer(Agente& agente, const Elemento& ventana, const Rect& cajaVentana,
+                   const Elemento& focoPrograma, double inicio, double topeMs) {
+    Plataforma& p = agente.plataforma;
+    Recorrido r;
+    std::vector<Pendiente> pendientes;
+    pendientes.push_back({ventana, inset(cajaVentana, -2, -2), -1, 0});
+    std::vector<Valor> v;
+    v.reserve(ATRIBUTOS.size());
+
+    while (!pendientes.empty()) {
+        Pendiente e = std::move(pendientes.back());
+        pendientes.pop_back();
+        if (p.relojMs() - inicio > topeMs || r.visitados >= TOPE_VISITADOS ||
+            static_cast<std::int64_t>(r.candidatos.size()) >= TOPE_CANDIDATOS) {
+            r.completo = false;
+            break;
+        }
+        v.clear();
+        if (p.copiarAtributos(e.el, ATRIBUTOS, v) != errorax::exito ||
+            v.size() != ATRIBUTOS.size()) {
+            ++r.visitados;
+            continue;
+        }
+
+        // The texts are moved out of the batch; the raw value stays for the naming rules.
+        std::string rol = tomarCadena(v[A_ROL]);
+        std::optional<std::string> subrol;
+        if (cadena(v[A_SUBROL])) subrol = tomarCadena(v[A_SUBROL]);
+        const std::string titulo = tomarCadena(v[A_TITULO]);
+        const std::string descripcion = tomarCadena(v[A_DESCRIPCION]);
+        const std::string marcador = tomarCadena(v[A_MARCADOR]);
+        const Valor& crudo = v[A_VALOR];
+
+        const auto marco = cajaDe(v[A_POSICION], v[A_TAMANO]);
+        const Rect cajaNodo = marco.value_or(Rect{});
+        bool visible = false;
+        if (marco) {
+            if (cajaNodo.ancho > 0 && cajaNodo.alto > 0 && !seCortan(cajaNodo, e.recorte)) {
+                // Out of view (scrolled away): not visited, but a pressable one is named so the
+                // assistant knows to scroll for it.
+                if (enConjunto(ROLES_PULSABLES, rol) && r.botonesFuera.size() < TOPE_BOTONES_FUERA) {
+                    const std::string n = recortarBlancos(titulo.empty() ? descripcion : titulo);
+                    if (!n.empty()) r.botonesFuera.push_back(recortar(n, 120));
+                }
+                ++r.visitados;
+                continue;
+            }
+            visible = cajaNodo.ancho >= 2 && cajaNodo.alto >= 2 && seCortan(cajaNodo, e.recorte);
+        }
+
+        if (rol == "AXSheet") {
+            r.dialogoVisto = true;
+            if (!r.hoja) r.hoja = e.el;
+        }
+        if ((subrol == "AXApplicationDialog" || subrol == "AXApplicationAlertDialog") &&
+            (visible || !marco))
+            r.dialogoVisto = true;
+
+        const bool seguro = subrol == "AXSecureTextField" || rol == "AXSecureTextField";
+        std::int64_t duenoHijos = e.dueno;
+        const auto nuevoCandidato = [&](std::optional<std::string> valor) {
+            std::string nombre = nombreBase(agente, e.el, rol, titulo, descripcion, marcador, seguro);
+            std::vector<std::string> estados;
+            if (booleano(v[A_ACTIVADO]) == false) estados.push_back("desactivado");
+            if (booleano(v[A_ENFOCADO]) == true || (focoPrograma && focoPrograma == e.el))
+                estados.push_back("enfocado");
+            if ((rol == "AXCheckBox" || rol == "AXRadioButton") && numero(crudo).value_or(0) >= 1)
+                estados.push_back("marcado");
+            if (booleano(v[A_SELECCIONADO]) == true) estados.push_back("seleccionado");
+            if (booleano(v[A_EXPANDIDO]) == true) estados.push_back("expandido");
+            if (seguro) estados.push_back("contraseña");
+            duenoHijos = static_cast<std::int64_t>(r.candidatos.size());
+            std::string base = nombre;
+            r.candidatos.push_back(std::make_shared<Candidato>(
+                e.el, duenoHijos, rol, subrol, std::move(nombre), std::move(valor),
+                std::move(estados), cajaNodo, true, seguro, std::move(base), e.recorte,
+                e.profundidad, true));
+        };
+
+        if (enConjunto(ROLES_INTERACTIVOS, rol)) {
+            if (visible) nuevoCandidato(valorInteractivo(rol, crudo, seguro));
+        } else if (!visible) {
+        } else if (enConjunto(ROLES_TEXTO, rol) && !seguro) {
+            std::string texto = textoDeNodo(rol, titulo, descripcion, marcador, crudo);
+            if (!texto.empty() && e.dueno < 0) {
+                std::string nombre = recortar(texto, 200);
+                r.candidatos.push_back(std::make_shared<Candidato>(
+                    e.el, static_cast<std::int64_t>(r.candidatos.size()), rol, subrol,
+                    std::move(nombre), std::nullopt, std::vector<std::string>{}, cajaNodo, false,
+                    false, std::move(texto), e.recorte, e.profundidad, false));
+            } else if (!texto.empty()) {
+                // Text inside a control names it: the reply's name grows, the fingerprint's
+                // base name does not, and the joined text is compared on its own.
+                Candidato& dueno = *r.candidatos[static_cast<std::size_t>(e.dueno)];
+                if (dueno.nombre.size() < 80 || contarCaracteres(dueno.nombre) < 80)
+                    dueno.nombre =
+                        recortar(dueno.nombre.empty() ? texto : dueno.nombre + " " + texto, 120);
+                dueno.textoHijos = juntarTexto(dueno.textoHijos, texto);
+            }
+        } else if (seguro) {
+            nuevoCandidato(std::nullopt);
+        }
+
+        if (e.profundidad < TOPE_PROFUNDIDAD && v[A_HIJOS].tipo == TipoValor::Lista) {
+            Rect recorteHijos = e.recorte;
+            if (enConjunto(ROLES_CON_RECORTE, rol) && marco && cajaNodo.ancho > 0 &&
+                cajaNodo.alto > 0)
+                recorteHijos = interseccion(e.recorte, cajaNodo);
+            auto& hijos = v[A_HIJOS].lista;
+            for (auto it = hijos.rbegin(); it != hijos.rend(); ++it)
+                if (it->tipo == TipoValor::Elemento && it->elemento)
+                    pendientes.push_back(
+                        {std::move(it->elemento), recorteHijos, duenoHijos, e.profundidad + 1});
+        }
+        ++r.visitados;
+    }
+    return r;
+}
+
+Json comoJSON(const Candidato& c) {
+    Json o = {{"o", c.orden}, {"rol", c.rol}, {"nombre", c.nombre}, {"caja", cajaJSON(c.caja)}};
+    if (c.subrol) o["subrol"] = *c.subrol;
+    if (c.valor && !c.valor->empty()) o["valor"] = *c.valor;
+    if (!c.estados.empty()) o["estados"] = c.estados;
+    if (c.seguro) o["seguro"] = true;
+    return o;
+}
+
+Huella huellaDe(const Candidato& c) {
+    return Huella{c.rol,         c.subrol.value_or(""), c.nombreBase, c.textoHijos,
+                  c.compararHijos, c.caja,              c.recorte,    c.profundidad};
+}
+
+Json ventanaJSON(Agente& agente, const Elemento& ventana, const Rect& cajaVentana,
+                 const Recorrido& r) {
+    const std::string subrol = textoDe(agente, ventana, "AXSubrole");
+    Json d = {
+        {"titulo", recortar(textoDe(agente, ventana, "AXTitle"), 200)},
+        {"caja", cajaJSON(cajaVentana)},
+        {"subrol", subrol},
+        {"modal", booleano(atributo(agente, ventana, "AXModal")) == true},
+        {"dialogo", r.dialogoVisto || subrol == "AXDialog" || subrol == "AXSystemDialog"},
+    };
+    Elemento boton;
+    if (r.hoja) boton = elementoDe(agente, r.hoja, "AXDefaultButton");
+    if (!boton) boton = elementoDe(agente, ventana, "AXDefaultButton");
+    if (boton) {
+        // An empty title still wins over the description.
+        const auto titulo = cadena(atributo(agente, boton, "AXTitle"));
+        const std::string nombre = titulo ? *titulo : textoDe(agente, boton, "AXDescription");
+        if (!nombre.empty()) d["boton_defecto"] = recortar(nombre, 80);
+    }
+    return d;
+}
+
+}  // namespace
+
+Json ordenEstado(Agente& agente, const Json& pedido) {
+    Plataforma& p = agente.plataforma;
+    if (!p.procesoConfiable()) throw falloSinPermiso();
+    const auto max = entero(pedido, "max_elementos", 80, 5, 300);
+    const auto topeMs = static_cast<double>(entero(pedido, "tope_ms", 1500, 200, 5000));
+    const double inicio = p.relojMs();
+
+    const Pid pid = pidPedido(agente, pedido);
+    comprobarPrograma(agente, pid);
+    const Elemento app = elementoAplicacion(agente, pid);
+    prepararAccesibilidadWeb(agente, pid, app);
+    const Elemento ventana = ventanaDe(agente, app);
+    if (!ventana)
+        throw Fallo{"sin_ventana", "«" + nombreDePrograma(agente, pid, "El programa") +
+                                       "» no tiene ninguna ventana abierta."};
+    const Rect cajaVentana = caja(agente, ventana).value_or(Rect{});
+    const Elemento focoPrograma = elementoDe(agente, app, "AXFocusedUIElement");
+
+    Recorrido r = recorrer(agente, ventana, cajaVentana, focoPrograma, inicio, topeMs);
+
+    // Selection: interactive elements first, then texts in the room left.
+    std::vector<Candidato*> interactivos;
+    std::vector<Candidato*> textos;
+    for (const auto& c : r.candidatos) (c->interactivo ? interactivos : textos).push_back(c.get());
+    std::vector<Candidato*> mostrados;
+    bool cortado = !r.completo;
+    const auto tope = static_cast<std::size_t>(max);
+    if (interactivos.size() > tope) {
+        mostrados.assign(interactivos.begin(), interactivos.begin() + max);
+        cortado = true;
+    } else {
+        mostrados = interactivos;
+    }
+    const std::size_t hueco = tope - mostrados.size();
+    if (hueco == 0 && !textos.empty()) cortado = true;
+    mostrados.insert(mostrados.end(), textos.begin(),
+                     textos.begin() + static_cast<std::ptrdiff_t>(std::min(hueco, textos.size())));
+    const bool recortado = cortado || hueco < textos.size();
+
+    // The focused element is always shown, even one past the maximum.
+    std::shared_ptr<Candidato> enfocadoExtra;
+    const auto enfocado = [](const Candidato* c) { return tiene(c->estados, "enfocado"); };
+    if (std::none_of(mostrados.begin(), mostrados.end(), enfocado)) {
+        const auto it = std::find_if(interactivos.begin(), interactivos.end(), enfocado);
+        if (it != interactivos.end()) {
+            mostrados.push_back(*it);
+        } else if (focoPrograma && pidDe(agente, focoPrograma) == pid) {
+            const auto c = caja(agente, focoPrograma);
+            if (c && c->ancho >= 2 && c->alto >= 2 && seCortan(*c, cajaVentana)) {
+                enfocadoExtra = candidatoEnfocado(agente, focoPrograma, *c,
+                                                  static_cast<std::int64_t>(r.candidatos.size()));
+                mostrados.push_back(enfocadoExtra.get());
+            }
+        }
+    }
+    std::stable_sort(mostrados.begin(), mostrados.end(),
+                     [](const Candidato* a, const Candidato* b) { return a->orden < b->orden; });
+
+    const std::string id = "e" + std::to_string(++agente.contadorEstados);
+
+    Json lista = Json::array();
+    std::vector<bool> mostrado(r.candidatos.size() + 1, false);
+    std::optional<std::size_t> posEnfocado;
+    for (std::size_t i = 0; i < mostrados.size(); ++i) {
+        Json o = comoJSON(*mostrados[i]);
+        o["n"] = i + 1;
+        lista.push_back(std::move(o));
+        mostrado[static_cast<std::size_t>(mostrados[i]->orden)] = true;
+        if (enfocado(mostrados[i])) posEnfocado = i;
+    }
+    if (posEnfocado && esEditable(agente, mostrados[*posEnfocado]->el))
+        lista[*posEnfocado]["editable"] = true;
+    Json resto = Json::array();
+    for (const auto& c : r.candidatos)
+        if (!mostrado[static_cast<std::size_t>(c->orden)]) resto.push_back(comoJSON(*c));
+
+    EstadoGuardado guardado{id, pid, ventana, {}, {}, r.completo};
+    guardado.elementos.reserve(mostrados.size());
+    guardado.huellas.reserve(mostrados.size());
+    for (const Candidato* c : mostrados) {
+        guardado.elementos.push_back(c->el);
+        guardado.huellas.push_back(huellaDe(*c));
+    }
+    agente.ultimoEstado = std::move(guardado);
+
+    Json respuesta = {
+        {"estado", id},
+        {"programa", programaInfo(agente, pid)},
+        {"ventana", ventanaJSON(agente, ventana, cajaVentana, r)},
+        {"elementos", std::move(lista)},
+        {"resto", std::move(resto)},
+        {"recortado", recortado},
+        {"completo", r.completo},
+        {"visitados", r.visitados},
+        {"mejorados", Json(agente.pidsMejorados)},
+    };
+    respuesta["ms"] = static_cast<std::int64_t>(p.relojMs() - inicio);
+    if (!r.botonesFuera.empty()) respuesta["botones_fuera"] = r.botonesFuera;
+    if (posEnfocado) respuesta["enfocado"] = *posEnfocado + 1;
+    if (Json tapan = ventanasEncima(agente, pid, cajaVentana); !tapan.empty())
+        respuesta["tapan"] = std::move(tapan);
+    return respuesta;
+}
+
+}  // namespace tulma

@@ -1,0 +1,76 @@
+#include "snapshot/nombres.h"
+
+#include "access/lectores.h"
+#include "access/texto.h"
+#include "checks/huella.h"
+
+namespace tulma {
+
+std::string nombreBase(Agente& agente, const Elemento& el, const std::string& rol,
+                       const std::string& titulo, const std::string& descripcion,
+                       const std::string& marcador, bool seguro) {
+    const std::string& propio = !titulo.empty() ? titulo : !descripcion.empty() ? descripcion
+                                                                               : marcador;
+    if (!propio.empty() || !(seguro || enConjunto(ROLES_CON_ETIQUETA, rol)))
+        return recortar(propio, 120);
+    // A field named by a label next to it: the label's value wins even when empty, because a
+    // label's title is usually a stale design-time string.
+    const Elemento etiqueta = elementoDe(agente, el, "AXTitleUIElement");
+    if (!etiqueta) return {};
+    if (auto valor = cadena(atributo(agente, etiqueta, "AXValue"))) return recortar(*valor, 120);
+    return recortar(textoDe(agente, etiqueta, "AXTitle"), 120);
+}
+
+std::string textoDeNodo(const std::string& rol, const std::string& titulo,
+                        const std::string& descripcion, const std::string& marcador,
+                        const Valor& valorCrudo) {
+    // Only a static text is named by its value; every other role ignores it, so it is not read.
+    if (rol == "AXStaticText") {
+        if (const auto s = cadena(valorCrudo)) return recortarBlancos(recortar(*s, 200));
+        if (const auto n = numero(valorCrudo)) return recortarBlancos(formatoG(*n));
+    }
+    return recortarBlancos(!titulo.empty() ? titulo : !descripcion.empty() ? descripcion : marcador);
+}
+
+std::string juntarTexto(const std::string& hasta, const std::string& nuevo) {
+    if (hasta.size() >= 300 && contarCaracteres(hasta) >= 300) return hasta;
+    return recortar(hasta.empty() ? nuevo : hasta + " " + nuevo, 300);
+}
+
+bool esEditable(Agente& agente, const Elemento& el) {
+    if (enConjunto(ROLES_EDITABLES, textoDe(agente, el, "AXRole"))) return true;
+    if (textoDe(agente, el, "AXSubrole") == "AXSearchField") return true;
+    bool ajustable = false;
+    return agente.plataforma.esAtributoAjustable(el, "AXValue", ajustable) == errorax::exito &&
+           ajustable;
+}
+
+std::string baseDeElemento(Agente& agente, const Elemento& el, const std::string& rol,
+                           const std::string& titulo, const std::string& descripcion,
+                           const std::string& marcador, const Valor& valorCrudo, bool seguro) {
+    if (enConjunto(ROLES_TEXTO, rol) && !enConjunto(ROLES_INTERACTIVOS, rol) && !seguro)
+        return textoDeNodo(rol, titulo, descripcion, marcador, valorCrudo);
+    return nombreBase(agente, el, rol, titulo, descripcion, marcador, seguro);
+}
+
+// Lives with the naming rules rather than with the other fingerprint functions: the snapshot's
+// record for the focused element takes its base name from here, and the snapshot library is
+// linked below the checks library.
+DatosHuella datosHuella(Agente& agente, const Elemento& el) {
+    enum { ROL, SUBROL, TITULO, DESCRIPCION, VALOR, MARCADOR, POSICION, TAMANO };
+    std::vector<Valor> v;
+    if (!el || agente.plataforma.copiarAtributos(el, ATRIBUTOS_HUELLA, v) != errorax::exito ||
+        v.size() != ATRIBUTOS_HUELLA.size())
+        return {};
+    DatosHuella d;
+    d.rol = cadena(v[ROL]).value_or("");
+    d.subrol = cadena(v[SUBROL]).value_or("");
+    const bool seguro = d.subrol == "AXSecureTextField" || d.rol == "AXSecureTextField";
+    d.base = baseDeElemento(agente, el, d.rol, cadena(v[TITULO]).value_or(""),
+                            cadena(v[DESCRIPCION]).value_or(""), cadena(v[MARCADOR]).value_or(""),
+                            v[VALOR], seguro);
+    d.caja = cajaDe(v[POSICION], v[TAMANO]);
+    return d;
+}
+
+}  // namespace tulma
