@@ -10,17 +10,13 @@
 
 #include <unistd.h>
 
-#include "access/web.h"
-#include "actions/ordenes.h"
-#include "actions/teclas.h"
+#include "actions/tabla.h"
 #include "channel/agente.h"
 #include "channel/despacho.h"
 #include "channel/lector.h"
 #include "channel/protocolo.h"
-#include "checks/en_punto.h"
 #include "platform/plataforma.h"
 #include "platform/simulado/escritorio.h"
-#include "snapshot/estado.h"
 
 namespace {
 
@@ -33,19 +29,6 @@ constexpr const char* USO =
     "  --registro FICHERO   con el escritorio simulado: añade a FICHERO una línea JSON por efecto\n"
     "  --help               muestra esta ayuda\n"
     "  --version            muestra la versión\n";
-
-tulma::Ordenes tablaDeOrdenes() {
-    tulma::Ordenes ordenes;
-    ordenes.acciones = {
-        {"estado", tulma::ordenEstado},       {"en_punto", tulma::ordenEnPunto},
-        {"clic", tulma::ordenClic},           {"escribir", tulma::ordenEscribir},
-        {"tecla", tulma::ordenTecla},         {"desplazar", tulma::ordenDesplazar},
-        {"enfocar", tulma::ordenEnfocar},
-    };
-    ordenes.comprobarTecla = tulma::ordenComprobarTecla;
-    ordenes.restaurar = tulma::restaurar;
-    return ordenes;
-}
 
 }  // namespace
 
@@ -88,7 +71,7 @@ int main(int argc, char** argv) {
     // ends by exit, so the reader thread and the queued jobs may refer to them freely.
     static tulma::Agente agente(*plataforma);
     static tulma::Salida salida(STDOUT_FILENO);
-    static const tulma::Ordenes ordenes = tablaDeOrdenes();
+    static const tulma::Ordenes ordenes = tulma::ordenesDelAgente();
     std::signal(SIGPIPE, SIG_IGN);
     std::thread([] { tulma::lector(agente, salida, ordenes, STDIN_FILENO); }).detach();
     plataforma->ejecutarBuclePrincipal();
