@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Parses every file of the macOS backend with warnings as errors. On a Mac the files are checked
+# against the SDK; elsewhere against the backend's own declarations (declaraciones_sistema.h),
+# since the backend is only built on Apple. Exits non-zero on the first file that does not parse.
+#
+# C++ files are parsed twice: as Objective-C++ (what the SDK-less check sees of every file) and
+# as plain C++ (how they are built), so that no Objective-C slips into them.
+set -euo pipefail
+
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+cd "$raiz"
+
+compilador="${CLANGXX:-}"
+if [[ -z "$compilador" ]]; then
+  for candidato in clang++ clang++-14; do
+    if command -v "$candidato" >/dev/null 2>&1; then
+      compilador="$candidato"
+      break
+    fi
+  done
+fi
+if [[ -z "$compilador" ]]; then
+  echo "comprobar-sintaxis: no clang++ found" >&2
+  exit 1
+fi
+
+opciones=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -I src)
+if [[ "$(uname)" == "Darwin" ]]; then
+  opciones+=(-arch x86_64 -mmacosx-version-min=12.0)
+  if command -v brew >/dev/null 2>&1; then
+    opciones+=(-I "$(brew --prefix)/include")
+  fi
+else
+  # Automatic reference counting needs the modern Objective-C runtime, which a Mac target
+  # implies and another target must name.
+  opciones+=(-fobjc-runtime=macosx-12.0)
+fi
+objc=(-x objective-c++ -fobjc-arc)
+
+shopt -s nullglob
+cpp=(src/platform/macos/*.cpp)
+mm=(src/platform/macos/*.mm)
+if (( ${#cpp[@]} + ${#mm[@]} == 0 )); then
+  echo "comprobar-sintaxis: no backend files found" >&2
+  exit 1
+fi
+
+for archivo in "${cpp[@]}"; do
+  "$compilador" "${objc[@]}" "${opciones[@]}" "$archivo"
+  "$compilador" -x c++ "${opciones[@]}" "$archivo"
+done
+for archivo in "${mm[@]}"; do
+  "$compilador" "${objc[@]}" "${opciones[@]}" "$archivo"
+done
+echo "comprobar-sintaxis: $(( ${#cpp[@]} + ${#mm[@]} )) files parse"

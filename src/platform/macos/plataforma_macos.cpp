@@ -1,0 +1,169 @@
+// The real desktop: `Plataforma` over the macOS services, and the main run loop that serves the
+// reader thread's jobs.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "platform/macos/interno.h"
+
+namespace tulma {
+
+namespace {
+
+using namespace macos;
+
+// Jobs queued from any thread and served by the main run loop, one per turn of the loop and in
+// queue order. A turn of the loop between two jobs is what lets the workspace see launches and
+// activations; the source also keeps the loop from running out of things to wait for.
+class ColaPrincipal {
+public:
+    ColaPrincipal() {
+        CFRunLoopSourceContext contexto{};
+        contexto.version = 0;
+        contexto.info = this;
+        contexto.perform = &ColaPrincipal::alDisparar;
+        fuente_ = RefCF<CFRunLoopSourceRef>::adoptar(
+            CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &contexto));
+        if (fuente_) CFRunLoopAddSource(CFRunLoopGetMain(), fuente_.get(), kCFRunLoopCommonModes);
+    }
+
+    void encolar(std::function<void()> trabajo) {
+        {
+            std::lock_guard<std::mutex> cerrado(cerrojo_);
+            trabajos_.push_back(std::move(trabajo));
+        }
+        avisar();
+    }
+
+private:
+    static void alDisparar(void* info) { static_cast<ColaPrincipal*>(info)->servirUno(); }
+
+    // A signalled source must be followed by a wake-up of its run loop to be served at once.
+    void avisar() {
+        if (!fuente_) return;
+        CFRunLoopSourceSignal(fuente_.get());
+        CFRunLoopWakeUp(CFRunLoopGetMain());
+    }
+
+    void servirUno() {
+        std::function<void()> trabajo;
+        bool quedan = false;
+        {
+            std::lock_guard<std::mutex> cerrado(cerrojo_);
+            if (trabajos_.empty()) return;
+            trabajo = std::move(trabajos_.front());
+            trabajos_.pop_front();
+            quedan = !trabajos_.empty();
+        }
+        if (quedan) avisar();
+        // An exception must not unwind through the run loop's C frames; jobs answer their own
+        // failures, so nothing should arrive here.
+        try {
+            trabajo();
+        } catch (...) {
+        }
+    }
+
+    std::mutex cerrojo_;  // guards trabajos_
+    std::deque<std::function<void()>> trabajos_;
+    RefCF<CFRunLoopSourceRef> fuente_;
+};
+
+class PlataformaMac final : public Plataforma {
+public:
+    bool procesoConfiable() override { return macos::procesoConfiable(); }
+    Elemento crearElementoSistema() override { return macos::crearElementoSistema(); }
+    Elemento crearElementoAplicacion(Pid pid) override { return macos::crearElementoAplicacion(pid); }
+    ErrorAX ponerEsperaMensajes(const Elemento& el, float segundos) override {
+        return macos::ponerEsperaMensajes(el, segundos);
+    }
+    ErrorAX copiarAtributo(const Elemento& el, const std::string& nombre, Valor& valor) override {
+        return macos::copiarAtributo(el, nombre, valor);
+    }
+    ErrorAX copiarAtributos(const Elemento& el, const std::vector<std::string>& nombres,
+                            std::vector<Valor>& valores) override {
+        return macos::copiarAtributos(el, nombres, valores);
+    }
+    ErrorAX copiarNombresAcciones(const Elemento& el, Valor& nombres) override {
+        return macos::copiarNombresAcciones(el, nombres);
+    }
+    ErrorAX realizarAccion(const Elemento& el, const std::string& accion) override {
+        return macos::realizarAccion(el, accion);
+    }
+    ErrorAX ponerAtributo(const Elemento& el, const std::string& nombre,
+                          const Valor& valor) override {
+        return macos::ponerAtributo(el, nombre, valor);
+    }
+    ErrorAX esAtributoAjustable(const Elemento& el, const std::string& nombre,
+                                bool& ajustable) override {
+        return macos::esAtributoAjustable(el, nombre, ajustable);
+    }
+    ErrorAX elementoEnPosicion(const Elemento& sistema, float x, float y,
+                               Elemento& encontrado) override {
+        return macos::elementoEnPosicion(sistema, x, y, encontrado);
+    }
+    ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override {
+        return macos::pidDeElemento(el, pid);
+    }
+
+    void publicarEvento(const Evento& evento) override { macos::publicarEvento(evento); }
+    Json listaVentanas() override { return macos::listaVentanas(); }
+
+    std::vector<Aplicacion> aplicaciones() override { return macos::aplicaciones(); }
+    std::optional<Aplicacion> aplicacionDelante() override { return macos::aplicacionDelante(); }
+    std::optional<Aplicacion> aplicacionConPid(Pid pid) override {
+        return macos::aplicacionConPid(pid);
+    }
+    void activarAplicacion(Pid pid, unsigned opciones) override {
+        macos::activarAplicacion(pid, opciones);
+    }
+    std::vector<Rect> pantallas() override { return macos::pantallas(); }
+    bool existeArchivo(const std::string& ruta) override { return macos::existeArchivo(ruta); }
+    VersionSistema versionSistema() override { return macos::versionSistema(); }
+    Pid pidPropio() override { return getpid(); }
+    Pid pidPadre() override { return getppid(); }
+
+    std::shared_ptr<const DisposicionTeclado> disposicionTeclado() override {
+        return macos::disposicionTeclado();
+    }
+
+    void dormirMicros(std::int64_t microsegundos) override {
+        // usleep may refuse a whole second or more, so long waits go in slices below it.
+        while (microsegundos > 0) {
+            const std::int64_t tramo = std::min<std::int64_t>(microsegundos, 999999);
+            usleep(static_cast<useconds_t>(tramo));
+            microsegundos -= tramo;
+        }
+    }
+    double relojMs() override {
+        const auto ahora = std::chrono::steady_clock::now().time_since_epoch();
+        return std::chrono::duration<double, std::milli>(ahora).count();
+    }
+    void encolarEnPrincipal(std::function<void()> trabajo) override {
+        cola_.encolar(std::move(trabajo));
+    }
+    void ejecutarBuclePrincipal() override {
+        // The run loop returns only when it has nothing left to wait for; the queue's source
+        // stays registered, so this turns for the life of the process.
+        for (;;) CFRunLoopRun();
+    }
+    [[noreturn]] void terminar(int estado) override {
+        std::fflush(nullptr);
+        std::exit(estado);
+    }
+
+private:
+    ColaPrincipal cola_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plataforma> crearPlataformaNativa() { return std::make_unique<PlataformaMac>(); }
+
+}  // namespace tulma
