@@ -24,7 +24,9 @@ if [[ -z "$compilador" ]]; then
   exit 1
 fi
 
-opciones=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -I src)
+# A definition without an earlier declaration is an error: it is how a factory or service whose
+# signature drifted from its header would show, since nothing here links.
+opciones=(-std=c++20 -fsyntax-only -Wall -Wextra -Wmissing-prototypes -Werror -I src)
 if [[ "$(uname)" == "Darwin" ]]; then
   opciones+=(-arch x86_64 -mmacosx-version-min=12.0)
   if command -v brew >/dev/null 2>&1; then

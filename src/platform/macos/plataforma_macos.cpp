@@ -164,6 +164,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plataforma> crearPlataformaNativa() { return std::make_unique<PlataformaMac>(); }
+// The real desktop keeps no effect log: `rutaRegistro` is for the simulated one.
+std::unique_ptr<Plataforma> crearPlataformaNativa(const std::string& /*rutaRegistro*/) {
+    return std::make_unique<PlataformaMac>();
+}
 
 }  // namespace tulma
