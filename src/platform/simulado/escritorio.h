@@ -3,6 +3,7 @@
 // focus, activation, typed text and reactions, and a log of every effect. It stands in for the
 // real desktop in every test and in the binary off macOS.
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,9 @@ public:
     virtual const std::vector<std::string>& registroParaPruebas() const = 0;
     // The element with that scene id, or an empty handle.
     virtual Elemento elementoParaPruebas(const std::string& id) = 0;
+    // Runs the jobs queued so far (and those they queue), in order, on the calling thread, and
+    // returns how many ran: a test's stand-in for the main run loop, which never returns.
+    virtual std::size_t ejecutarPendientesParaPruebas() = 0;
 };
 
 // The built-in demo scene, as JSON text (also shipped as escenas/demo.json).

@@ -1,0 +1,172 @@
+// Posted input events and what they do: a left button-up activates the application under the
+// point and moves its focus, keys and literal text land in the front application's focused
+// element, and every event is logged with the element it reached.
+
+#include "platform/simulado/modelo.h"
+
+namespace tulma::simulado {
+namespace {
+
+constexpr std::uint64_t CMD = 0x100000, CTRL = 0x40000, ALT = 0x80000, MAYUS = 0x20000;
+// One literal-text event carries at most this many UTF-16 units; the platform drops the rest
+// without a word.
+constexpr std::size_t UNIDADES_POR_EVENTO = 20;
+
+JsonOrdenado puntoJson(Punto p) { return JsonOrdenado::array({numeroJson(p.x), numeroJson(p.y)}); }
+
+bool esTexto(const Valor& v) { return v.tipo == TipoValor::Cadena || v.tipo == TipoValor::CadenaAtribuida; }
+
+}  // namespace
+
+Nodo* Mundo::focoDelante() {
+    if (!escena_.delante) return nullptr;
+    Programa* p = programa(*escena_.delante);
+    if (!p) return nullptr;
+    const Valor* f = p->nodo->atributo("AXFocusedUIElement");
+    if (!f || f->tipo != TipoValor::Elemento) return nullptr;
+    Nodo* n = nodoDe(f->elemento);
+    return n && !n->invalido ? n : nullptr;
+}
+
+void Mundo::enfocar(Nodo* n) {
+    Nodo* app = n->aplicacion;
+    const Valor* antes = app->atributo("AXFocusedUIElement");
+    Nodo* viejo = antes && antes->tipo == TipoValor::Elemento ? nodoDe(antes->elemento) : nullptr;
+    if (viejo && viejo != n) {
+        viejo->poner("AXFocused", Valor::deBooleano(false));
+        viejo->todoSeleccionado = false;
+    }
+    n->poner("AXFocused", Valor::deBooleano(true));
+    if (viejo != n) n->todoSeleccionado = false;
+    app->poner("AXFocusedUIElement", Valor::deElemento(n->elemento()));
+}
+
+void Mundo::escribirTexto(Nodo* n, const std::u16string& texto) {
+    if (!n->ajustable("AXValue")) return;
+    const Valor* v = n->atributo("AXValue");
+    Valor nuevo = v && esTexto(*v) ? *v : Valor::deCadena("");
+    if (n->todoSeleccionado) nuevo.texto.clear();
+    nuevo.texto += aUtf8(texto);
+    n->todoSeleccionado = false;
+    n->poner("AXValue", std::move(nuevo));
+}
+
+void Mundo::borrar(Nodo* n) {
+    if (!n->ajustable("AXValue")) return;
+    const Valor* v = n->atributo("AXValue");
+    Valor nuevo = v && esTexto(*v) ? *v : Valor::deCadena("");
+    if (n->todoSeleccionado) {
+        nuevo.texto.clear();
+    } else {
+        // The last character, not the last byte.
+        while (!nuevo.texto.empty() && (static_cast<unsigned char>(nuevo.texto.back()) & 0xC0) == 0x80)
+            nuevo.texto.pop_back();
+        if (!nuevo.texto.empty()) nuevo.texto.pop_back();
+    }
+    n->todoSeleccionado = false;
+    n->poner("AXValue", std::move(nuevo));
+}
+
+std::uint16_t Mundo::teclaDeA() const {
+    if (escena_.teclado) {
+        for (std::uint16_t c = 0; c < 128; ++c) {
+            std::uint32_t muerto = 0;
+            std::u16string s;
+            if (escena_.teclado->traducir(c, 0, muerto, s) && s == u"a") return c;
+        }
+    }
+    return 0;
+}
+
+void Mundo::publicarEvento(const Evento& ev) {
+    pendientes();
+    JsonOrdenado linea;
+    switch (ev.clase) {
+        case Evento::Clase::Raton: {
+            EntradaVentana* entrada = nullptr;
+            Nodo* hit = hitTest(ev.punto.x, ev.punto.y, std::nullopt, &entrada);
+            if (ev.tipo == 5) {
+                linea["ev"] = "mover";
+                linea["punto"] = puntoJson(ev.punto);
+                linea["destino"] = destinoJson(hit);
+                anotar(linea);
+                disparar(Disparador::Tipo::Puntero, ++punteros_);
+                return;
+            }
+            linea["ev"] = "boton";
+            linea["tipo"] = ev.tipo;
+            linea["boton"] = ev.boton;
+            linea["clics"] = ev.estadoClic;
+            linea["banderas"] = ev.banderas.value_or(0);
+            linea["punto"] = puntoJson(ev.punto);
+            linea["destino"] = destinoJson(hit);
+            anotar(linea);
+            if (ev.tipo == 2 && entrada) {
+                Nodo* ventana = entrada->ventana;
+                const std::optional<Pid> duenoPid =
+                    ventana ? std::optional<Pid>(ventana->pid)
+                            : (entrada->dic.contains("kCGWindowOwnerPID") &&
+                                       entrada->dic["kCGWindowOwnerPID"].is_number_integer()
+                                   ? std::optional<Pid>(entrada->dic["kCGWindowOwnerPID"].get<Pid>())
+                                   : std::nullopt);
+                // A click activates whatever `se_activa` says: the system lets a user's click through.
+                if (duenoPid) activar(*duenoPid);
+                if (ventana) alFrente(ventana);
+                for (Nodo* m = hit; m; m = m->padre)
+                    if (!m->invalido && m->ajustable("AXFocused")) {
+                        enfocar(m);
+                        break;
+                    }
+            }
+            if ((ev.tipo == 2 || ev.tipo == 4) && hit) disparar(Disparador::Tipo::Clic, 0, 0, hit);
+            return;
+        }
+        case Evento::Clase::Rueda: {
+            Nodo* hit = hitTest(ev.punto.x, ev.punto.y, std::nullopt, nullptr);
+            linea["ev"] = "rueda";
+            linea["r1"] = ev.rueda1;
+            linea["r2"] = ev.rueda2;
+            linea["punto"] = puntoJson(ev.punto);
+            linea["destino"] = destinoJson(hit);
+            anotar(linea);
+            return;
+        }
+        case Evento::Clase::Tecla: {
+            Nodo* foco = focoDelante();
+            const std::uint64_t banderas = ev.banderas.value_or(0);
+            linea["ev"] = "tecla";
+            linea["codigo"] = ev.codigo;
+            linea["abajo"] = ev.abajo;
+            linea["banderas"] = banderas;
+            linea["destino"] = destinoJson(foco);
+            anotar(linea);
+            if (!ev.abajo) return;
+            const std::uint64_t mods = banderas & (CMD | CTRL | ALT | MAYUS);
+            if (foco) {
+                if (mods == CMD && ev.codigo == teclaDeA()) foco->todoSeleccionado = true;
+                else if (ev.codigo == 51 && (mods & (CMD | CTRL | ALT)) == 0) borrar(foco);
+                else if ((ev.codigo == 36 || ev.codigo == 76) && (mods & (CMD | CTRL | ALT)) == 0 &&
+                         foco->rol() == "AXTextArea")
+                    escribirTexto(foco, u"\n");
+            }
+            disparar(Disparador::Tipo::Tecla, ++teclas_[ev.codigo], ev.codigo);
+            return;
+        }
+        case Evento::Clase::Texto: {
+            Nodo* foco = focoDelante();
+            const std::u16string llevado = ev.texto.substr(0, UNIDADES_POR_EVENTO);
+            linea["ev"] = "texto";
+            linea["abajo"] = ev.abajo;
+            linea["texto"] = aUtf8(llevado);
+            linea["unidades"] = llevado.size();
+            linea["destino"] = destinoJson(foco);
+            anotar(linea);
+            if (!ev.abajo) return;
+            if (foco) escribirTexto(foco, llevado);
+            disparar(Disparador::Tipo::Texto, ++textos_);
+            return;
+        }
+    }
+}
+
+}  // namespace tulma::simulado

@@ -1,0 +1,147 @@
+// The effect log: one compact JSON object per line, keys in a fixed order, flushed per line so a
+// test that reads the file while the agent runs sees every line already written. Also the
+// naming of elements in it and the UTF-8/UTF-16 conversions the events need.
+
+#include <cmath>
+
+#include "platform/simulado/modelo.h"
+
+namespace tulma::simulado {
+
+Json numeroJson(double d) {
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+        return static_cast<std::int64_t>(d);
+    return d;
+}
+
+std::u16string aUtf16(std::string_view s) {
+    std::u16string r;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t largo = 1;
+        if (c < 0x80) cp = c;
+        else if ((c >> 5) == 0x6) largo = 2, cp = c & 0x1F;
+        else if ((c >> 4) == 0xE) largo = 3, cp = c & 0x0F;
+        else if ((c >> 3) == 0x1E) largo = 4, cp = c & 0x07;
+        else largo = 0;
+        if (largo == 0 || i + largo > s.size()) {
+            r += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        bool bien = true;
+        for (std::size_t k = 1; k < largo; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) bien = false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (!bien) {
+            r += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        i += largo;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            r += static_cast<char16_t>(0xD800 + (cp >> 10));
+            r += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            r += static_cast<char16_t>(cp);
+        }
+    }
+    return r;
+}
+
+std::string aUtf8(std::u16string_view s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;  // a lone half of a pair, as an event cut at 20 units may leave
+        }
+        if (cp < 0x80) {
+            r += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            r += static_cast<char>(0xC0 | (cp >> 6));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            r += static_cast<char>(0xE0 | (cp >> 12));
+            r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            r += static_cast<char>(0xF0 | (cp >> 18));
+            r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return r;
+}
+
+std::string Mundo::nombreDe(const Nodo* n) const {
+    if (!n) return "sistema";
+    if (!n->id.empty()) return n->id;
+    if (!n->nombreQuitado.empty()) return n->nombreQuitado;
+    std::vector<std::size_t> indices;
+    const Nodo* m = n;
+    for (; m->padre; m = m->padre) {
+        const auto& hermanos = m->padre->hijos;
+        indices.push_back(static_cast<std::size_t>(
+            std::find(hermanos.begin(), hermanos.end(), m) - hermanos.begin()));
+    }
+    std::string nombre = std::to_string(m->pid);
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) nombre += "/" + std::to_string(*it);
+    return nombre;
+}
+
+JsonOrdenado Mundo::destinoJson(const Nodo* n) const {
+    return n ? JsonOrdenado(nombreDe(n)) : JsonOrdenado(nullptr);
+}
+
+JsonOrdenado Mundo::valorJson(const Valor& v) const {
+    switch (v.tipo) {
+        case TipoValor::Nulo: return nullptr;
+        case TipoValor::Cadena: return v.texto;
+        case TipoValor::CadenaAtribuida: return {{"atribuida", v.texto}};
+        case TipoValor::Numero: return numeroJson(v.numero);
+        case TipoValor::Booleano: return v.booleano;
+        case TipoValor::Lista: {
+            JsonOrdenado l = JsonOrdenado::array();
+            for (const auto& x : v.lista) l.push_back(valorJson(x));
+            return l;
+        }
+        case TipoValor::Elemento: {
+            const Nodo* n = nodoDe(v.elemento);
+            return {{"ref", n || v.elemento.nucleo() == nucleoSistema_.get() ? JsonOrdenado(nombreDe(n))
+                                                                              : JsonOrdenado(nullptr)}};
+        }
+        case TipoValor::Empaquetado: {
+            const auto d = [&](int i) { return numeroJson(v.datos[i]); };
+            switch (v.subtipo) {
+                case Subtipo::Punto: return {{"punto", {d(0), d(1)}}};
+                case Subtipo::Tamano: return {{"tamano", {d(0), d(1)}}};
+                case Subtipo::Rect: return {{"rect", {d(0), d(1), d(2), d(3)}}};
+                case Subtipo::Rango: return {{"rango", {d(0), d(1)}}};
+                case Subtipo::Error: return {{"error", d(0)}};
+            }
+            return nullptr;
+        }
+        case TipoValor::Otro: return nullptr;
+    }
+    return nullptr;
+}
+
+void Mundo::anotar(const JsonOrdenado& linea) {
+    lineas_.push_back(linea.dump(-1, ' ', false, JsonOrdenado::error_handler_t::replace));
+    if (archivo_) {
+        std::fputs(lineas_.back().c_str(), archivo_);
+        std::fputc('\n', archivo_);
+        std::fflush(archivo_);
+    }
+}
+
+}  // namespace tulma::simulado
