@@ -66,11 +66,11 @@ class DemasiadoProfundo {};
 std::string repararUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::size_t i = 0;
     // Fast path: most lines are already well formed and are returned as they are.
     if (esUtf8Valido(bytes)) return std::string(bytes);
-    std::string salida(bytes.substr(0, i));
-    while (i < n) {
+    std::string salida;
+    salida.reserve(n + 8);
+    for (std::size_t i = 0; i < n;) {
         const int l = secuenciaUtf8(p + i, n - i);
         if (l > 0) {
             salida.append(bytes.substr(i, static_cast<std::size_t>(l)));
@@ -134,6 +134,9 @@ LectorLineas::Resultado LectorLineas::siguiente(std::string& linea) {
 }
 
 std::optional<Pedido> interpretarLinea(std::string_view linea) {
+    // A raw NUL is never valid JSON text, and the parser would take it for the end of the input
+    // and accept whatever came before it.
+    if (linea.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string texto = repararUtf8(linea);
     Json cuerpo;
     try {

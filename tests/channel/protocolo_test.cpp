@@ -90,6 +90,7 @@ TEST(InterpretarLinea, SoloUnObjetoJsonEsUnaOrden) {
     const std::vector<std::string> ilegibles = {
         "[1,2]", "\"hola\"", "7", "true", "null", "{\"id\":1,\"orden\":", "{\"id\":5} x",
         "{\"n\":1e400}", std::string("{\"a\":\"\0\"}", 9), std::string("\0", 1), "   ",
+        std::string("{\"id\":1}\0{", 10),
         "{\"id\":" + profundo101 + "}", std::string(100000, '[')};
     for (const auto& l : ilegibles) EXPECT_FALSE(interpretarLinea(l)) << l.substr(0, 40);
 

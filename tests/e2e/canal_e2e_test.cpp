@@ -123,7 +123,7 @@ TEST(Canal, EntradaHostilNoRompeNada) {
     EXPECT_EQ(p.respuesta(), ilegible);
     p.escribir("{\"id\":1,\"n\":1e400}\n");
     EXPECT_EQ(p.respuesta(), ilegible);
-    p.escribir(std::string("{\"id\":2,\"orden\":\"version\"}\0\n", 29));
+    p.escribir(std::string("{\"id\":2,\"orden\":\"version\"}\0x\n", 29));
     EXPECT_EQ(p.respuesta(), ilegible);
     // An id too deep to echo safely is unreadable; one that is merely deep comes back whole.
     json id = 1;
