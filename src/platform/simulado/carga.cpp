@@ -169,7 +169,8 @@ public:
         n->aplicacion = padre ? padre->aplicacion : n;
         n->nucleo = std::make_shared<NucleoSim>(mundo_, n);
         pendientes_.push_back({n, &j, ruta});
-        std::string rol;
+        // An application's root without a role still behaves as the application element.
+        std::string rol = padre ? "" : "AXApplication";
         if (j.contains("AXRole") && j["AXRole"].is_string()) rol = j["AXRole"].get<std::string>();
         n->acciones.tipo = TipoValor::Lista;
         for (const auto& a : accionesPorOmision(rol)) n->acciones.lista.push_back(Valor::deCadena(a));

@@ -1,0 +1,230 @@
+// Posted events and what they do to the desktop, and the log lines they leave.
+
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "cargar.h"
+
+namespace tulma {
+namespace {
+
+// app 5 (front), focus in "campo"
+// └─ ventana [0,0,600,400]
+//    ├─ campo [10,10,200,24] "abc"
+//    │  └─ dentro [12,12,50,20] (static text inside the field)
+//    ├─ area [10,50,300,100] (AXTextArea)
+//    ├─ boton [400,10,80,30]
+//    └─ casilla [10,250,100,20] value 0
+// app 6 behind: ventana6 [0,0,1000,800]
+const char* ESCENA = R"({
+  "programas": [
+    {"pid": 5, "arbol": {"AXRole": "AXApplication", "AXFocusedUIElement": {"ref": "campo"}, "AXChildren": [
+      {"id": "ventana", "AXRole": "AXWindow", "AXPosition": [0, 0], "AXSize": [600, 400], "AXChildren": [
+        {"id": "campo", "AXRole": "AXTextField", "AXValue": "abc", "AXFocused": true,
+         "AXPosition": [10, 10], "AXSize": [200, 24], "AXChildren": [
+          {"id": "dentro", "AXRole": "AXStaticText", "AXPosition": [12, 12], "AXSize": [50, 20]}]},
+        {"id": "area", "AXRole": "AXTextArea", "AXPosition": [10, 50], "AXSize": [300, 100]},
+        {"id": "boton", "AXRole": "AXButton", "AXPosition": [400, 10], "AXSize": [80, 30]},
+        {"id": "casilla", "AXRole": "AXCheckBox", "AXValue": 0, "AXPosition": [10, 250], "AXSize": [100, 20]}
+      ]}]}},
+    {"pid": 6, "arbol": {"AXRole": "AXApplication", "AXChildren": [
+      {"id": "ventana6", "AXRole": "AXWindow", "AXPosition": [0, 0], "AXSize": [1000, 800], "AXChildren": [
+        {"AXRole": "AXGroup", "AXChildren": [{"AXRole": "AXButton", "AXPosition": [700, 500], "AXSize": [50, 50]}]}]}]}}
+  ]
+})";
+
+Evento raton(int tipo, double x, double y) {
+    Evento ev;
+    ev.clase = Evento::Clase::Raton;
+    ev.tipo = tipo;
+    ev.punto = {x, y};
+    return ev;
+}
+
+void clic(Plataforma& p, double x, double y) {
+    auto abajo = raton(1, x, y), arriba = raton(2, x, y);
+    abajo.estadoClic = arriba.estadoClic = 1;
+    p.publicarEvento(abajo);
+    p.publicarEvento(arriba);
+}
+
+Evento tecla(std::uint16_t codigo, std::uint64_t banderas = 0, bool abajo = true) {
+    Evento ev;
+    ev.clase = Evento::Clase::Tecla;
+    ev.codigo = codigo;
+    ev.abajo = abajo;
+    ev.banderas = banderas;
+    return ev;
+}
+
+void pulsar(Plataforma& p, std::uint16_t codigo, std::uint64_t banderas = 0) {
+    p.publicarEvento(tecla(codigo, banderas, true));
+    p.publicarEvento(tecla(codigo, banderas, false));
+}
+
+void escribir(Plataforma& p, const std::u16string& texto) {
+    Evento ev;
+    ev.clase = Evento::Clase::Texto;
+    ev.texto = texto;
+    p.publicarEvento(ev);
+    ev.abajo = false;
+    p.publicarEvento(ev);
+}
+
+std::string valor(EscritorioSimulado& e, const std::string& id, const char* atributo = "AXValue") {
+    Valor v;
+    if (e.copiarAtributo(e.elementoParaPruebas(id), atributo, v) != 0) return "(falta)";
+    if (v.tipo == TipoValor::Numero) return std::to_string(static_cast<int>(v.numero));
+    if (v.tipo == TipoValor::Booleano) return v.booleano ? "true" : "false";
+    return v.texto;
+}
+
+Elemento foco(EscritorioSimulado& e, Pid pid) {
+    Valor v;
+    e.copiarAtributo(e.crearElementoAplicacion(pid), "AXFocusedUIElement", v);
+    return v.elemento;
+}
+
+TEST(Entrada, ClicEnfocaElCampoOSuAntepasado) {
+    struct Caso {
+        double x, y;
+        const char* foco;
+    };
+    const Caso casos[] = {
+        {100, 100, "area"},
+        {20, 20, "campo"},   // the static text inside the field: its field takes the focus
+        {420, 20, "campo"},  // a button does not take it: the focus stays
+    };
+    for (const auto& c : casos) {
+        auto e = cargar(ESCENA);
+        clic(*e, c.x, c.y);
+        EXPECT_EQ(foco(*e, 5), e->elementoParaPruebas(c.foco)) << c.x << "," << c.y;
+        EXPECT_EQ(valor(*e, c.foco, "AXFocused"), "true");
+    }
+    auto e = cargar(ESCENA);
+    clic(*e, 100, 100);
+    EXPECT_EQ(valor(*e, "campo", "AXFocused"), "false");
+    // A click on the window behind brings its program forward.
+    clic(*e, 800, 600);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 6);
+    EXPECT_EQ(e->listaVentanas()[0]["kCGWindowOwnerPID"], 6);
+}
+
+TEST(Entrada, EscrituraDeFoco) {
+    auto e = cargar(ESCENA);
+    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("area"), "AXFocused", Valor::deBooleano(true)), 0);
+    EXPECT_EQ(foco(*e, 5), e->elementoParaPruebas("area"));
+    EXPECT_EQ(valor(*e, "campo", "AXFocused"), "false");
+    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("boton"), "AXFocused", Valor::deBooleano(true)), -25205);
+    EXPECT_EQ(foco(*e, 5), e->elementoParaPruebas("area"));
+}
+
+TEST(Entrada, TextoYTeclasEnElCampoConFoco) {
+    auto e = cargar(ESCENA);
+    escribir(*e, u"de");
+    EXPECT_EQ(valor(*e, "campo"), "abcde");
+    pulsar(*e, 51);
+    EXPECT_EQ(valor(*e, "campo"), "abcd");
+    pulsar(*e, 0, 0x100000);  // ⌘A
+    escribir(*e, u"ñú");
+    EXPECT_EQ(valor(*e, "campo"), "ñú");
+    pulsar(*e, 51);
+    EXPECT_EQ(valor(*e, "campo"), "ñ");
+    pulsar(*e, 0, 0x100000);
+    pulsar(*e, 51);
+    EXPECT_EQ(valor(*e, "campo"), "");
+    pulsar(*e, 36);  // Return adds nothing to a one-line field
+    EXPECT_EQ(valor(*e, "campo"), "");
+    // One event carries at most 20 UTF-16 units.
+    escribir(*e, u"0123456789abcdefghijKLMN");
+    EXPECT_EQ(valor(*e, "campo"), "0123456789abcdefghij");
+    EXPECT_EQ(e->registroParaPruebas()[e->registroParaPruebas().size() - 2],
+              R"({"ev":"texto","abajo":true,"texto":"0123456789abcdefghij","unidades":20,"destino":"campo"})");
+
+    e->ponerAtributo(e->elementoParaPruebas("area"), "AXFocused", Valor::deBooleano(true));
+    escribir(*e, u"uno");
+    pulsar(*e, 36);
+    escribir(*e, u"dos");
+    pulsar(*e, 76);
+    EXPECT_EQ(valor(*e, "area"), "uno\ndos\n");
+}
+
+TEST(Entrada, SeleccionarTodoSigueLaDisposicion) {
+    // On the French layout "a" is key 12; ⌘ plus key 0 ("q") selects nothing.
+    auto e = cargar(std::string(ESCENA).insert(1, R"("teclado": "fr", )"));
+    pulsar(*e, 0, 0x100000);
+    escribir(*e, u"x");
+    EXPECT_EQ(valor(*e, "campo"), "abcx");
+    pulsar(*e, 12, 0x100000);
+    escribir(*e, u"y");
+    EXPECT_EQ(valor(*e, "campo"), "y");
+}
+
+TEST(Entrada, CasillaCambiaConPulsar) {
+    auto e = cargar(ESCENA);
+    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("casilla"), "AXPress"), 0);
+    EXPECT_EQ(valor(*e, "casilla"), "1");
+    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("casilla"), "AXPress"), 0);
+    EXPECT_EQ(valor(*e, "casilla"), "0");
+}
+
+TEST(Entrada, LineasDelRegistro) {
+    OpcionesEscritorio o;
+    o.relojVirtual = true;
+    o.rutaRegistro = testing::TempDir() + "registro_entrada.jsonl";
+    std::remove(o.rutaRegistro.c_str());
+    auto e = EscritorioSimulado::desdeTexto(ESCENA, "escena.json", o);
+    e->publicarEvento(raton(5, 20.5, 20));
+    auto b = raton(1, 100, 100);
+    b.estadoClic = 2;
+    b.banderas = 0x20000;
+    e->publicarEvento(b);
+    auto d = raton(4, 2000, 2000);
+    d.boton = 1;
+    d.estadoClic = 1;
+    e->publicarEvento(d);
+    e->publicarEvento(tecla(36, 0x100000, false));
+    Evento r;
+    r.clase = Evento::Clase::Rueda;
+    r.punto = {720, 520};
+    r.rueda1 = -3;
+    e->publicarEvento(r);
+    e->realizarAccion(e->elementoParaPruebas("boton"), "AXPress");
+    e->ponerAtributo(e->elementoParaPruebas("campo"), "AXValue", Valor::deCadena("x"));
+    e->ponerAtributo(e->elementoParaPruebas("boton"), "AXValue", Valor::deNumero(2.5));
+    e->activarAplicacion(6, 2);
+    e->ponerEsperaMensajes(e->crearElementoAplicacion(6), 0.6f);
+    e->ponerEsperaMensajes(e->crearElementoSistema(), 0.6f);
+    e->dormirMicros(45000);
+    const std::vector<std::string> esperadas = {
+        R"({"ev":"mover","punto":[20.5,20],"destino":"dentro"})",
+        R"({"ev":"boton","tipo":1,"boton":0,"clics":2,"banderas":131072,"punto":[100,100],"destino":"area"})",
+        R"({"ev":"boton","tipo":4,"boton":1,"clics":1,"banderas":0,"punto":[2000,2000],"destino":null})",
+        R"({"ev":"tecla","codigo":36,"abajo":false,"banderas":1048576,"destino":"campo"})",
+        R"({"ev":"rueda","r1":-3,"r2":0,"punto":[720,520],"destino":"6/0/0/0"})",
+        R"({"ev":"accion","elemento":"boton","accion":"AXPress","error":0})",
+        R"({"ev":"poner","elemento":"campo","atributo":"AXValue","valor":"x","error":0})",
+        R"({"ev":"poner","elemento":"boton","atributo":"AXValue","valor":2.5,"error":-25205})",
+        R"({"ev":"activar","pid":6,"opciones":2})",
+        R"({"ev":"espera","elemento":"6","s":0.6})",
+        R"({"ev":"espera","elemento":"sistema","s":0.6})",
+        R"({"ev":"dormir","us":45000})",
+    };
+    EXPECT_EQ(e->registroParaPruebas(), esperadas);
+    std::ifstream archivo(o.rutaRegistro);
+    std::vector<std::string> leidas;
+    for (std::string l; std::getline(archivo, l);) leidas.push_back(l);
+    EXPECT_EQ(leidas, esperadas);
+    EXPECT_EQ(e->relojMs(), 45.0);
+}
+
+TEST(Entrada, DestinoDeTeclasEsElFocoDelProgramaDelante) {
+    auto e = cargar(R"({"programas": [{"pid": 1}], "delante": null})");
+    pulsar(*e, 0);
+    EXPECT_EQ(e->registroParaPruebas()[0], R"({"ev":"tecla","codigo":0,"abajo":true,"banderas":0,"destino":null})");
+}
+
+}  // namespace
+}  // namespace tulma

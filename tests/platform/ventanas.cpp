@@ -1,0 +1,135 @@
+// The window list and activation: derived and given lists, the layer rule, raising,
+// minimizing, and applications that come forward late or never.
+
+#include <gtest/gtest.h>
+
+#include "cargar.h"
+
+namespace tulma {
+namespace {
+
+// Three applications; 2 has two windows, 3 owns a floating panel (layer 3).
+const char* ESCENA = R"({
+  "programas": [
+    {"pid": 1, "nombre": "Uno", "arbol": {"AXChildren": [
+      {"id": "w1", "AXRole": "AXWindow", "AXTitle": "Uno", "AXPosition": [0, 0], "AXSize": [500, 400]}]}},
+    {"pid": 2, "nombre": "Dos", "se_activa": false, "arbol": {"AXChildren": [
+      {"id": "w2a", "AXRole": "AXWindow", "AXTitle": "Dos A", "AXPosition": [100, 100], "AXSize": [500, 400]},
+      {"id": "w2b", "AXRole": "AXWindow", "AXTitle": "Dos B", "AXPosition": [200, 200], "AXSize": [300, 300]},
+      {"id": "w2c", "AXRole": "AXWindow", "AXTitle": "Oculta", "AXMinimized": true, "AXPosition": [0, 0], "AXSize": [10, 10]}]}},
+    {"pid": 3, "nombre": "Tres", "se_activa": 100, "arbol": {"AXChildren": [
+      {"id": "w3", "AXRole": "AXWindow", "AXTitle": "Tres", "AXPosition": [50, 50], "AXSize": [400, 300]},
+      {"id": "panel", "AXRole": "AXWindow", "AXTitle": "Panel", "AXPosition": [0, 0], "AXSize": [100, 100]}]}}
+  ],
+  "delante": 2
+})";
+
+std::vector<std::string> nombres(Plataforma& p) {
+    std::vector<std::string> v;
+    for (const auto& w : p.listaVentanas()) v.push_back(w.value("kCGWindowName", "?"));
+    return v;
+}
+
+using Lista = std::vector<std::string>;
+
+TEST(Ventanas, ListaDerivadaConLaDelanteraPrimero) {
+    auto e = cargar(ESCENA);
+    EXPECT_EQ(nombres(*e), (Lista{"Dos A", "Dos B", "Uno", "Tres", "Panel"}));
+    const Json w = e->listaVentanas()[0];
+    EXPECT_EQ(w["kCGWindowOwnerPID"], 2);
+    EXPECT_TRUE(w["kCGWindowOwnerPID"].is_number_integer());
+    EXPECT_EQ(w["kCGWindowLayer"], 0);
+    EXPECT_TRUE(w["kCGWindowAlpha"].is_number_float());
+    EXPECT_EQ(w["kCGWindowSharingState"], 1);
+    EXPECT_EQ(w["kCGWindowBounds"], (Json{{"X", 100.0}, {"Y", 100.0}, {"Width", 500.0}, {"Height", 400.0}}));
+    EXPECT_TRUE(w["kCGWindowBounds"]["X"].is_number_float());
+}
+
+TEST(Ventanas, ListaDadaSeQuedaComoEsta) {
+    auto e = cargar(R"({
+      "programas": [{"pid": 1, "arbol": {"AXChildren": [
+        {"id": "w", "AXRole": "AXWindow", "AXTitle": "W", "AXPosition": [0, 0], "AXSize": [10, 20]}]}}],
+      "ventanas": [
+        {"kCGWindowOwnerPID": "1", "kCGWindowBounds": {"X": 1, "Width": 5}, "kCGWindowNumber": 9},
+        {"ref": "w"}
+      ]})");
+    const Json l = e->listaVentanas();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0], (Json{{"kCGWindowOwnerPID", "1"}, {"kCGWindowBounds", {{"X", 1}, {"Width", 5}}}, {"kCGWindowNumber", 9}}));
+    EXPECT_EQ(l[1]["kCGWindowName"], "W");
+    EXPECT_EQ(l[1]["kCGWindowBounds"]["Height"], 20.0);
+}
+
+TEST(Ventanas, ActivarRespetaLasCapas) {
+    auto e = cargar(R"({
+      "programas": [
+        {"pid": 1, "arbol": {"AXChildren": [{"id": "a", "AXRole": "AXWindow", "AXTitle": "A", "AXPosition": [0, 0], "AXSize": [9, 9]}]}},
+        {"pid": 2, "arbol": {"AXChildren": [
+          {"id": "b1", "AXRole": "AXWindow", "AXTitle": "B1", "AXPosition": [0, 0], "AXSize": [9, 9]},
+          {"id": "b2", "AXRole": "AXWindow", "AXTitle": "B2", "AXPosition": [0, 0], "AXSize": [9, 9]}]}}],
+      "ventanas": [
+        {"kCGWindowOwnerPID": 9, "kCGWindowLayer": 3, "kCGWindowName": "Flotante"},
+        {"ref": "a"}, {"ref": "b1"}, {"ref": "b2"},
+        {"kCGWindowOwnerPID": 9, "kCGWindowLayer": -1, "kCGWindowName": "Fondo"}
+      ]})");
+    e->activarAplicacion(2, 2);
+    EXPECT_EQ(nombres(*e), (Lista{"Flotante", "B1", "B2", "A", "Fondo"}));
+    EXPECT_EQ(e->aplicacionDelante()->pid, 2);
+    EXPECT_EQ(e->registroParaPruebas().back(), R"({"ev":"activar","pid":2,"opciones":2})");
+    // AXRaise brings one window forward, still under the floating one.
+    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("b2"), "AXRaise"), 0);
+    EXPECT_EQ(nombres(*e), (Lista{"Flotante", "B2", "B1", "A", "Fondo"}));
+}
+
+TEST(Ventanas, SeActivaFalsoYRetrasado) {
+    auto e = cargar(ESCENA);
+    e->activarAplicacion(1, 2);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 1);
+    e->activarAplicacion(2, 2);  // se_activa false
+    EXPECT_EQ(e->aplicacionDelante()->pid, 1);
+    EXPECT_EQ(e->ponerAtributo(e->crearElementoAplicacion(2), "AXFrontmost", Valor::deBooleano(true)), 0);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 1);
+
+    e->activarAplicacion(3, 2);  // comes forward 100 ms later
+    EXPECT_EQ(e->aplicacionDelante()->pid, 1);
+    e->dormirMicros(60000);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 1);
+    e->dormirMicros(40000);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 3);
+    Valor v;
+    e->copiarAtributo(e->crearElementoSistema(), "AXFocusedApplication", v);
+    EXPECT_EQ(v.elemento, e->crearElementoAplicacion(3));
+    EXPECT_EQ(nombres(*e)[0], "Tres");
+}
+
+TEST(Ventanas, MinimizarSacaYDevuelveAlFrente) {
+    auto e = cargar(ESCENA);
+    const Elemento w1 = e->elementoParaPruebas("w1");
+    EXPECT_EQ(e->ponerAtributo(w1, "AXMinimized", Valor::deBooleano(true)), 0);
+    EXPECT_EQ(nombres(*e), (Lista{"Dos A", "Dos B", "Tres", "Panel"}));
+    Valor v;
+    e->copiarAtributo(w1, "AXMinimized", v);
+    EXPECT_TRUE(v.booleano);
+    EXPECT_EQ(e->ponerAtributo(w1, "AXMinimized", Valor::deBooleano(false)), 0);
+    EXPECT_EQ(nombres(*e), (Lista{"Uno", "Dos A", "Dos B", "Tres", "Panel"}));
+    // Minimized in the scene: off the list until un-minimized.
+    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("w2c"), "AXMinimized", Valor::deBooleano(false)), 0);
+    EXPECT_EQ(nombres(*e)[0], "Oculta");
+    EXPECT_EQ(e->ponerAtributo(w1, "AXTitle", Valor::deCadena("x")), -25205);
+}
+
+TEST(Ventanas, ClicActivaAunqueElProgramaNoSeDejeActivar) {
+    auto e = cargar(ESCENA);
+    Evento arriba;
+    arriba.tipo = 2;
+    arriba.punto = {20, 20};
+    e->publicarEvento(arriba);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 1);
+    arriba.punto = {450, 450};  // Dos A, whose program refuses activation requests
+    e->publicarEvento(arriba);
+    EXPECT_EQ(e->aplicacionDelante()->pid, 2);
+    EXPECT_EQ(nombres(*e), (Lista{"Dos A", "Dos B", "Uno", "Tres", "Panel"}));
+}
+
+}  // namespace
+}  // namespace tulma
