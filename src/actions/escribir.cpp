@@ -50,7 +50,7 @@ std::vector<std::u16string> piezasDe(const std::string& caracter) {
         std::size_t fin = std::min(i + UNIDADES_POR_TROZO, unidades.size());
         // A surrogate pair stays in one piece.
         const char16_t ultima = unidades[fin - 1];
-        if (fin < unidades.size() && ultima >= 0xD800 && ultima <= 0xDBFF) --fin;
+        if (fin < unidades.size() && fin > i + 1 && ultima >= 0xD800 && ultima <= 0xDBFF) --fin;
         piezas.push_back(unidades.substr(i, fin - i));
         i = fin;
     }

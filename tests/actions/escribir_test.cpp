@@ -72,6 +72,14 @@ TEST(Escribir, TrozosDeVeinteYValorReleidoPorElSiguienteEstado) {
                                                       texto.substr(40)}));
     for (const Json& t : pulsaciones(*b.d, "texto")) EXPECT_EQ(t["destino"], "campo");
 
+    // Each chunk is followed by its 12 ms pause; nothing else sleeps between them.
+    std::vector<std::string> orden;
+    for (const Json& l : lineas(*b.d)) {
+        if (l["ev"] == "texto" && l["abajo"] == true) orden.push_back("texto");
+        if (l["ev"] == "dormir" && l["us"] == 12000) orden.push_back("12");
+    }
+    EXPECT_EQ(orden, (std::vector<std::string>{"texto", "12", "texto", "12", "texto", "12"}));
+
     const Json estado = ordenEstado(b.agente, Json::object());
     EXPECT_NE(estado.dump().find(texto), std::string::npos) << estado.dump();
 }
@@ -335,12 +343,45 @@ TEST(Escribir, ProgramaQueNoSePoneDelante) {
     EXPECT_TRUE(lineas(*b.d, "texto").empty());
 }
 
+// With n, an application that refuses activation gets its field clicked instead, and the click
+// is what brings it forward.
+TEST(Escribir, ConNElClicPoneDelanteElPrograma) {
+    Json e = escena();
+    e["delante"] = 200;
+    e["programas"][0]["se_activa"] = false;
+    e["reacciones"] = Json::parse(
+        R"([{"cuando": {"clic": "otro"}, "hacer": [{"delante": 100}, {"enfocar": "otro"}]}])");
+    Banco b(e);
+    estadoAMano(b.agente, *b.d, 100, NUMERADOS);
+    const Json r = ordenEscribir(b.agente, {{"texto", "sí"}, {"n", 2}});
+    EXPECT_EQ(r["escritos"], 2);
+    EXPECT_EQ(lineas(*b.d, "boton").size(), 2u);
+    EXPECT_EQ(lineas(*b.d, "poner").size(), 1u);  // AXFrontmost only: no focus write
+    EXPECT_EQ(valorCampo(*b.d, "otro"), "sí");
+}
+
 TEST(Escribir, ValorLeidoLargoSeCorta) {
     Json e = escena();
     e["programas"][0]["arbol"]["AXChildren"][0]["AXChildren"][0]["AXValue"] = std::string(2100, 'v');
     Banco b(e);
     const Json r = ordenEscribir(b.agente, {{"texto", "w"}});
     EXPECT_EQ(r["valor_leido"], std::string(2000, 'v') + "…");
+}
+
+// A stop that arrives while the first chunk is being typed takes effect at the next checkpoint:
+// the chunk already sent stays, nothing follows it.
+TEST(Escribir, ParadaTrasElPrimerTrozo) {
+    auto d = prueba::escritorio(escena().dump());
+    prueba::ParadaTrasEventos plataforma(
+        *d, [](const Evento& e) { return e.clase == Evento::Clase::Texto && e.abajo; }, 1);
+    Agente agente(plataforma);
+    plataforma.agente = &agente;
+    agente.ordenEnCurso = 1;
+    const Fallo f = falloDe([&] { return ordenEscribir(agente, {{"texto", std::string(45, 'p')}}); });
+    EXPECT_EQ(f.codigo, "parado");
+    EXPECT_EQ(f.mensaje, "El usuario ha parado a Tulma.");
+    EXPECT_EQ(trozos(*d), std::vector<std::string>{std::string(20, 'p')});
+    EXPECT_EQ(valorCampo(*d, "campo"), std::string(20, 'p'));
 }
 
 TEST(Escribir, ParadaAntesDelPrimerTrozo) {
