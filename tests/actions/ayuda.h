@@ -164,4 +164,17 @@ private:
     int vistos_ = 0;
 };
 
+// A desktop and an agent whose command is stopped once `tope` events matching `cuenta` are
+// posted.
+struct BancoConParada {
+    BancoConParada(const Json& escena, std::function<bool(const Evento&)> cuenta, int tope)
+        : d(escritorio(escena.dump())), plataforma(*d, std::move(cuenta), tope), agente(plataforma) {
+        plataforma.agente = &agente;
+        agente.ordenEnCurso = 1;
+    }
+    std::unique_ptr<EscritorioSimulado> d;
+    ParadaTrasEventos plataforma;
+    Agente agente;
+};
+
 }  // namespace tulma::prueba

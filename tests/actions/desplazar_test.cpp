@@ -130,12 +130,10 @@ TEST(Desplazar, PuntoSobreUnaVentanaSinContenidoAccesible) {
 }
 
 TEST(Desplazar, ParadaAMitadConservaLosPasosHechos) {
-    auto d = prueba::escritorio(escena().dump());
-    prueba::ParadaTrasEventos plataforma(
-        *d, [](const Evento& e) { return e.clase == Evento::Clase::Rueda; }, 2);
-    Agente agente(plataforma);
-    plataforma.agente = &agente;
-    agente.ordenEnCurso = 1;
+    prueba::BancoConParada b(
+        escena(), [](const Evento& e) { return e.clase == Evento::Clase::Rueda; }, 2);
+    auto& d = b.d;
+    Agente& agente = b.agente;
     estadoAMano(agente, *d, 100, {"lista"});
     const Fallo f = falloDe([&] { return ordenDesplazar(agente, {{"cantidad", 10}}); });
     EXPECT_EQ(f.codigo, "parado");

@@ -371,12 +371,10 @@ TEST(Escribir, ValorLeidoLargoSeCorta) {
 // A stop that arrives while the first chunk is being typed takes effect at the next checkpoint:
 // the chunk already sent stays, nothing follows it.
 TEST(Escribir, ParadaTrasElPrimerTrozo) {
-    auto d = prueba::escritorio(escena().dump());
-    prueba::ParadaTrasEventos plataforma(
-        *d, [](const Evento& e) { return e.clase == Evento::Clase::Texto && e.abajo; }, 1);
-    Agente agente(plataforma);
-    plataforma.agente = &agente;
-    agente.ordenEnCurso = 1;
+    prueba::BancoConParada b(
+        escena(), [](const Evento& e) { return e.clase == Evento::Clase::Texto && e.abajo; }, 1);
+    auto& d = b.d;
+    Agente& agente = b.agente;
     const Fallo f = falloDe([&] { return ordenEscribir(agente, {{"texto", std::string(45, 'p')}}); });
     EXPECT_EQ(f.codigo, "parado");
     EXPECT_EQ(f.mensaje, "El usuario ha parado a Tulma.");

@@ -213,12 +213,10 @@ TEST(Tecla, ComprobacionesAntesDePulsar) {
 }
 
 TEST(Tecla, ParadaEntrePulsacionesDejaLasHechas) {
-    auto d = prueba::escritorio(escena().dump());
-    prueba::ParadaTrasEventos plataforma(
-        *d, [](const Evento& e) { return e.clase == Evento::Clase::Tecla && e.abajo; }, 3);
-    Agente agente(plataforma);
-    plataforma.agente = &agente;
-    agente.ordenEnCurso = 1;
+    prueba::BancoConParada b(
+        escena(), [](const Evento& e) { return e.clase == Evento::Clase::Tecla && e.abajo; }, 3);
+    auto& d = b.d;
+    Agente& agente = b.agente;
     const Fallo f = falloDe([&] { return ordenTecla(agente, {{"tecla", "abajo"}, {"veces", 10}}); });
     EXPECT_EQ(f.codigo, "parado");
     EXPECT_EQ(codigos(*d), (std::vector<int>{125, 125, 125}));
