@@ -1,5 +1,9 @@
 #include "checks/impacto.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "access/lectores.h"
 #include "access/programas.h"
 #include "access/texto.h"
@@ -52,9 +56,14 @@ double numeroDe(const Json& dic, const char* clave) {
 Elemento elementoEn(Agente& agente, Punto p) {
     // Set before every hit-test: a hung application must not hold the command longer than this.
     agente.plataforma.ponerEsperaMensajes(agente.sistema, ESPERA_IMPACTO_S);
+    // Clamped first: a double beyond the single-precision range has no defined conversion.
+    const auto simple = [](double v) {
+        return static_cast<float>(std::clamp<double>(v, -std::numeric_limits<float>::max(),
+                                                     std::numeric_limits<float>::max()));
+    };
     Elemento encontrado;
-    const ErrorAX error = agente.plataforma.elementoEnPosicion(
-        agente.sistema, static_cast<float>(p.x), static_cast<float>(p.y), encontrado);
+    const ErrorAX error = agente.plataforma.elementoEnPosicion(agente.sistema, simple(p.x),
+                                                               simple(p.y), encontrado);
     if (error != errorax::exito) return {};
     return encontrado;
 }
@@ -151,7 +160,11 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
 
 Rect cajaUtilizable(Agente& agente, const Elemento& el) {
     const auto marco = caja(agente, el);
-    if (!marco || marco->ancho < CAJA_MINIMA || marco->alto < CAJA_MINIMA)
+    // Another application may report any number: a frame whose centre is not a finite point
+    // would be hit-tested as empty screen, pass, and be clicked wherever the pointer ends up.
+    const bool finita = marco && std::isfinite(marco->x) && std::isfinite(marco->y) &&
+                        std::isfinite(marco->centro().x) && std::isfinite(marco->centro().y);
+    if (!finita || !(marco->ancho >= CAJA_MINIMA) || !(marco->alto >= CAJA_MINIMA))
         throw Fallo{"sin_caja", "Ese elemento ya no está en la pantalla. Mira otra vez."};
     return *marco;
 }

@@ -226,11 +226,13 @@ TEST(CentroComprobado, PideUnMarcoDeAlMenosUnPunto) {
         R"({"programas": [)" + editor(BOTON + R"(,
             {"id": "fino", "AXRole": "AXButton", "AXPosition": [10, 50], "AXSize": [0.5, 30]},
             {"id": "bajo", "AXRole": "AXButton", "AXPosition": [10, 90], "AXSize": [30, 0.9]},
-            {"id": "sin_marco", "AXRole": "AXButton"})") + "]}",
+            {"id": "sin_marco", "AXRole": "AXButton"},
+            {"id": "enorme", "AXRole": "AXButton", "AXPosition": [1.7e308, 0], "AXSize": [1.7e308, 30]})") + "]}",
         "centro", RELOJ_VIRTUAL);
     Agente agente(*d);
     EXPECT_EQ(centroComprobado(agente, d->elementoParaPruebas("destino"), 100), (Punto{60, 25}));
-    for (const char* id : {"fino", "bajo", "sin_marco"}) {
+    // "enorme" has a frame whose centre overflows to infinity.
+    for (const char* id : {"fino", "bajo", "sin_marco", "enorme"}) {
         try {
             centroComprobado(agente, d->elementoParaPruebas(id), 100);
             ADD_FAILURE() << id << " passed";
