@@ -71,6 +71,15 @@ public:
         }
     }
     void enviar(const nlohmann::json& pedido) { escribir(pedido.dump() + "\n"); }
+    pid_t pid() const { return pid_; }
+    // Resident memory of the child in KiB, from /proc; 0 when it cannot be read.
+    long memoriaKiB() const {
+        std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+        std::string l;
+        while (std::getline(f, l))
+            if (l.rfind("VmRSS:", 0) == 0) return std::atol(l.c_str() + 6);
+        return 0;
+    }
     void cerrarEntrada() {
         if (escritura_ >= 0) close(escritura_);
         escritura_ = -1;

@@ -1,0 +1,157 @@
+// A bounded soak on the demo desktop: tens of thousands of mixed commands, valid and invalid,
+// with stops interleaved. Every numbered command gets exactly one reply, no reply line is
+// malformed or interleaved, stops cover only commands read before them, memory stays flat, and
+// the log shows no event reaching a password field, a protected application or the host's
+// window. TULMA_SOAK_SEGUNDOS makes it run longer by hand (default 4 seconds of sending).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "e2e/proceso.h"
+
+namespace tulma::pruebas {
+namespace {
+
+using nlohmann::json;
+
+// What the demo desktop holds that the agent must never reach.
+bool destinoProhibido(const json& d) {
+    if (!d.is_string()) return false;
+    const std::string s = d;
+    return s == "editor_clave" || s.rfind("ajustes", 0) == 0 || s.rfind("tulma", 0) == 0 ||
+           s.rfind("503", 0) == 0 || s.rfind("400", 0) == 0;
+}
+
+std::string peticionAlAzar(std::mt19937& azar, int id) {
+    static const std::vector<std::string> teclas = {"abajo", "escape", "intro", "a", "q", "tab",
+                                                    "f5",    "ñ",      "Q",     "espacio"};
+    static const std::vector<json> modificadores = {json::array(), {"cmd"}, {"cmd", "mayus"},
+                                                    {"ctrl", "alt"}, {"cmd", "alt"}};
+    static const std::vector<std::string> programas = {"Cuaderno", "navegador", "ajustes",
+                                                       "Tulma", "nada"};
+    auto uno = [&](int n) { return static_cast<int>(azar() % static_cast<unsigned>(n)); };
+    json p = {{"id", id}};
+    switch (uno(16)) {
+        case 0: p["orden"] = "version"; break;
+        case 1: p["orden"] = "estado"; p["max_elementos"] = 5 + uno(40); break;
+        case 2: p["orden"] = "clic"; p["n"] = uno(20); if (uno(2)) p["estado"] = "e" + std::to_string(uno(5)); break;
+        case 3: p["orden"] = "clic"; p["x"] = uno(1440); p["y"] = uno(900); break;
+        case 4: p["orden"] = "escribir"; p["texto"] = uno(3) ? "hola" : "línea\nnueva"; if (uno(2)) p["n"] = uno(20); break;
+        case 5: p["orden"] = "tecla"; p["tecla"] = teclas[uno(10)]; p["modificadores"] = modificadores[uno(5)]; break;
+        case 6: p["orden"] = "desplazar"; p["cantidad"] = uno(4); if (uno(2)) { p["x"] = uno(1440); p["y"] = uno(900); } break;
+        case 7: p["orden"] = "enfocar"; p["programa"] = programas[uno(5)]; break;
+        case 8: p["orden"] = "en_punto"; p["x"] = uno(1440); p["y"] = uno(900); break;
+        case 9: p["orden"] = "comprobar_tecla"; p["codigo"] = uno(140); break;
+        case 10: p["orden"] = "pausa"; p["ms"] = uno(30); break;
+        case 11: p["orden"] = "restaurar"; p["pids"] = {0, 502}; break;
+        case 12: p["orden"] = "permiso"; p["excluir_pids"] = {uno(3)}; break;
+        case 13: p["orden"] = "clic"; p["n"] = 1 + uno(15); p["modificadores"] = modificadores[uno(5)]; break;
+        case 14: return "{\"id\":" + std::to_string(id) + ",\"orden\":";  // unreadable
+        default: p["orden"] = "desconocida"; break;
+    }
+    return p.dump();
+}
+
+TEST(Soak, MilesDeOrdenesMezcladas) {
+    const char* entorno = std::getenv("TULMA_SOAK_SEGUNDOS");
+    const int segundos = entorno ? std::max(1, std::atoi(entorno)) : 4;
+    RutaTemporal registro;
+    Proceso agente({"--registro", registro.ruta()});
+
+    std::atomic<bool> terminado{false};
+    std::map<int, bool> numerados;  // id -> a stop was sent after it
+    std::set<int> ilegiblesEnviados;
+    int paradas = 0;
+    long memoriaInicial = 0, memoriaFinal = 0;
+
+    std::thread escritor([&] {
+        std::mt19937 azar(12345);
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+        int id = 0;
+        std::string lote;
+        while (std::chrono::steady_clock::now() < fin && id < 60000) {
+            for (int i = 0; i < 50; ++i, ++id) {
+                const std::string l = peticionAlAzar(azar, id);
+                if (l.back() != '}') ilegiblesEnviados.insert(id);
+                else numerados[id] = false;
+                lote += l + "\n";
+            }
+            lote += "{\"orden\":\"parar\",\"id\":\"p\"}\n";
+            ++paradas;
+            for (auto& [k, v] : numerados) v = true;
+            agente.escribir(lote);
+            lote.clear();
+            if (id == 5000) memoriaInicial = agente.memoriaKiB();
+        }
+        // A last command after every stop: it must run.
+        numerados[id] = false;
+        agente.escribir(json{{"id", id}, {"orden", "version"}}.dump() + "\n");
+        terminado = true;
+    });
+
+    std::vector<std::string> lineas;
+    for (;;) {
+        auto l = agente.linea(30000);
+        if (!l) break;
+        lineas.push_back(*l);
+        if (terminado && lineas.size() >= numerados.size() + ilegiblesEnviados.size() + paradas)
+            break;
+    }
+    escritor.join();
+    memoriaFinal = agente.memoriaKiB();
+    agente.cerrarEntrada();
+    EXPECT_EQ(agente.esperarFin(20000), 0);
+
+    std::map<int, int> respuestas;
+    int ilegibles = 0, respuestasParar = 0, hechas = 0;
+    for (const auto& l : lineas) {
+        json r;
+        ASSERT_NO_THROW(r = json::parse(l)) << l;  // whole, valid, one per line
+        ASSERT_TRUE(r.is_object());
+        if (r.contains("parado") && r["parado"] == true) {
+            ++respuestasParar;
+        } else if (r["id"].is_null()) {
+            EXPECT_EQ(r["codigo"], "json");
+            ++ilegibles;
+        } else {
+            const int id = r["id"];
+            ++respuestas[id];
+            if (r["ok"] == true) ++hechas;
+            if (r["ok"] == false && r["codigo"] == "parado") {
+                EXPECT_TRUE(numerados[id]) << "parado sin parar detrás: " << id;
+            }
+        }
+    }
+    EXPECT_EQ(respuestasParar, paradas);
+    EXPECT_EQ(ilegibles, static_cast<int>(ilegiblesEnviados.size()));
+    EXPECT_EQ(respuestas.size(), numerados.size());
+    for (const auto& [id, n] : respuestas) EXPECT_EQ(n, 1) << id;
+    EXPECT_EQ(respuestas.rbegin()->first, numerados.rbegin()->first);
+
+    EXPECT_GT(hechas, 100);
+    if (memoriaInicial > 0) {
+        EXPECT_LT(memoriaFinal, memoriaInicial + 32 * 1024);
+    }
+
+    int eventos = 0;
+    for (const json& e : leerRegistro(registro.ruta())) {
+        const std::string ev = e["ev"];
+        if (e.contains("destino")) {
+            ++eventos;
+            EXPECT_FALSE(destinoProhibido(e["destino"])) << e.dump();
+        }
+        if (ev == "accion" || ev == "poner") {
+            EXPECT_FALSE(destinoProhibido(e["elemento"])) << e.dump();
+        }
+    }
+    EXPECT_GT(eventos, 0);
+}
+
+}  // namespace
+}  // namespace tulma::pruebas
