@@ -76,16 +76,11 @@ Json ordenDesplazar(Agente& agente, const Json& pedido) {
     const Lugar lugar = lugarDe(agente, pedido);
     const std::int64_t pasos = entero(pedido, "cantidad", 5, 1, 30);
     const Ruedas ruedas = ruedasDe(pedido);
-    const std::optional<Pid> esperado =
-        lugar.pid >= 1 ? std::optional<Pid>(lugar.pid) : std::nullopt;
 
     moverRaton(agente, lugar.punto);
     dormir(agente, ESPERA_PUNTERO_MS);
     for (std::int64_t i = 0; i < pasos; ++i) {
         comprobarParada(agente);
-        // Scroll events go to whatever lies under the pointer when they are posted: a window
-        // that came up over the point since the last step would receive them.
-        comprobarPunto(agente, lugar.punto, esperado);
         Evento rueda;
         rueda.clase = Evento::Clase::Rueda;
         rueda.punto = lugar.punto;
