@@ -35,18 +35,19 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
     const Elemento& el = ref.el;
     const Pid pid = ref.estado->pid;
     const bool completo = ref.estado->completo;
-    // A snapshot always keeps one fingerprint per element; without one nothing can vouch for
-    // the element, so it counts as changed.
-    if (ref.indice >= ref.estado->huellas.size())
-        throw Fallo{"cambiado",
-                    "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no "
-                    "está): no he pulsado nada. Mira otra vez con pc_ver_ventana."};
-    const Huella huella = ref.estado->huellas[ref.indice];
+    const bool conHuella = ref.indice < ref.estado->huellas.size();
+    const Huella huella = conHuella ? ref.estado->huellas[ref.indice] : Huella{};
 
     comprobarPrograma(agente, pid);
     const std::string rol = textoDe(agente, el, "AXRole");
     if (textoDe(agente, el, "AXSubrole") == "AXSecureTextField")
         throw Fallo{"campo_seguro", "Es un campo de contraseña: Tulma no lo toca."};
+    // A snapshot keeps one fingerprint per element; without one nothing vouches for the
+    // element, so it counts as changed.
+    if (!conHuella)
+        throw Fallo{"cambiado",
+                    "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no "
+                    "está): no he pulsado nada. Mira otra vez con pc_ver_ventana."};
     comprobarHuella(agente, el, huella, completo, true);
 
     // Text fields are clicked with the pointer even when they offer the press action, which

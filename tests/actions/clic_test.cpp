@@ -230,6 +230,14 @@ TEST(ClicEnElemento, UnProgramaQueNoSePuedeTocarSeRechazaAntesQueNada) {
     EXPECT_EQ(f.efectos(), std::vector<Json>{});
 }
 
+TEST(ClicEnElemento, UnElementoSinHuellaCuentaComoCambiado) {
+    Fijo f;
+    f.agente->ultimoEstado->huellas.resize(1);
+    EXPECT_EQ(f.falloDe(R"({"n": 2})").first, "cambiado");
+    EXPECT_EQ(f.falloDe(R"({"n": 3})").first, "campo_seguro");
+    EXPECT_EQ(f.efectos(), std::vector<Json>{});
+}
+
 TEST(ClicEnElemento, UnaParadaDuranteLaEsperaDejaElPunteroMovidoYNingunBoton) {
     Fijo f;
     f.agente->paradaHasta.poner(1);
