@@ -31,11 +31,34 @@ void anadir(std::string& s, char32_t c) {
     s.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
 }
 
-bool asciiSinNulo(std::string_view t) {
-    for (unsigned char b : t)
-        if (b >= 0x80 || b == 0) return false;
+// True when the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF) and holds no U+0000: such a text can be returned as it is.
+bool utf8SinNulo(std::string_view t) {
+    const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+    const auto* fin = p + t.size();
+    while (p < fin) {
+        const unsigned char b = *p;
+        if (b >= 0x01 && b < 0x80) {
+            ++p;
+            continue;
+        }
+        const auto cont = [&](std::ptrdiff_t i) { return p + i < fin && (p[i] & 0xC0) == 0x80; };
+        if (b >= 0xC2 && b <= 0xDF && cont(1)) {
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2)) {
+            if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] >= 0xA0)) return false;
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+            if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] >= 0x90)) return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
     return true;
 }
+
+bool esBlancoAscii(unsigned char b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20; }
 
 // Walks the text's grapheme clusters with every U+0000 left out. `cada` gets each scalar and
 // whether it starts a new cluster; it returns false to stop the walk.
@@ -97,8 +120,8 @@ std::size_t contarCaracteres(std::string_view texto) {
 }
 
 std::string recortar(std::string_view texto, std::size_t max) {
-    // Most names are short ASCII: each byte is then one character, except that CR LF is one.
-    if (texto.size() <= max && asciiSinNulo(texto)) return std::string(texto);
+    // A character takes at least one byte, so a clean text no longer than `max` bytes fits.
+    if (texto.size() <= max && utf8SinNulo(texto)) return std::string(texto);
     std::string r;
     r.reserve(texto.size());
     std::size_t n = 0;
@@ -155,6 +178,13 @@ std::size_t unidadesUtf16(std::string_view texto) {
 }
 
 std::string recortarBlancos(std::string_view texto) {
+    // Most texts begin and end with a visible ASCII character; the set's other members are not
+    // ASCII.
+    if (texto.empty()) return {};
+    const auto primero = static_cast<unsigned char>(texto.front());
+    const auto ultimo = static_cast<unsigned char>(texto.back());
+    if (primero < 0x80 && ultimo < 0x80 && !esBlancoAscii(primero) && !esBlancoAscii(ultimo))
+        return std::string(texto);
     std::size_t ini = texto.size();
     std::size_t fin = 0;
     for (std::size_t i = 0; i < texto.size();) {

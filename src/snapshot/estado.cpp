@@ -194,12 +194,18 @@ Recorrido recorrer(Agente& agente, const Elemento& ventana, const Rect& cajaVent
     return r;
 }
 
-Json comoJSON(const Candidato& c) {
-    Json o = {{"o", c.orden}, {"rol", c.rol}, {"nombre", c.nombre}, {"caja", cajaJSON(c.caja)}};
-    if (c.subrol) o["subrol"] = *c.subrol;
-    if (c.valor && !c.valor->empty()) o["valor"] = *c.valor;
-    if (!c.estados.empty()) o["estados"] = c.estados;
-    if (c.seguro) o["seguro"] = true;
+// Moves the record's texts into its reply entry: the records are dropped once the reply is made,
+// and the fingerprints have already copied what they keep.
+Json comoJSON(Candidato& c) {
+    Json o = Json::object();
+    o.emplace("o", c.orden);
+    o.emplace("rol", std::move(c.rol));
+    o.emplace("nombre", std::move(c.nombre));
+    o.emplace("caja", cajaJSON(c.caja));
+    if (c.subrol) o.emplace("subrol", std::move(*c.subrol));
+    if (c.valor && !c.valor->empty()) o.emplace("valor", std::move(*c.valor));
+    if (!c.estados.empty()) o.emplace("estados", std::move(c.estados));
+    if (c.seguro) o.emplace("seguro", true);
     return o;
 }
 
@@ -292,22 +298,12 @@ Json ordenEstado(Agente& agente, const Json& pedido) {
 
     const std::string id = "e" + std::to_string(++agente.contadorEstados);
 
-    Json lista = Json::array();
-    std::vector<bool> mostrado(r.candidatos.size() + 1, false);
     std::optional<std::size_t> posEnfocado;
-    for (std::size_t i = 0; i < mostrados.size(); ++i) {
-        Json o = comoJSON(*mostrados[i]);
-        o["n"] = i + 1;
-        lista.push_back(std::move(o));
-        mostrado[static_cast<std::size_t>(mostrados[i]->orden)] = true;
+    for (std::size_t i = 0; i < mostrados.size(); ++i)
         if (enfocado(mostrados[i])) posEnfocado = i;
-    }
-    if (posEnfocado && esEditable(agente, mostrados[*posEnfocado]->el))
-        lista[*posEnfocado]["editable"] = true;
-    Json resto = Json::array();
-    for (const auto& c : r.candidatos)
-        if (!mostrado[static_cast<std::size_t>(c->orden)]) resto.push_back(comoJSON(*c));
+    const bool editable = posEnfocado && esEditable(agente, mostrados[*posEnfocado]->el);
 
+    // The saved snapshot first: the reply entries below take the records' texts.
     EstadoGuardado guardado{id, pid, ventana, {}, {}, r.completo};
     guardado.elementos.reserve(mostrados.size());
     guardado.huellas.reserve(mostrados.size());
@@ -316,6 +312,19 @@ Json ordenEstado(Agente& agente, const Json& pedido) {
         guardado.huellas.push_back(huellaDe(*c));
     }
     agente.ultimoEstado = std::move(guardado);
+
+    Json lista = Json::array();
+    std::vector<bool> mostrado(r.candidatos.size() + 1, false);
+    for (std::size_t i = 0; i < mostrados.size(); ++i) {
+        mostrado[static_cast<std::size_t>(mostrados[i]->orden)] = true;
+        Json o = comoJSON(*mostrados[i]);
+        o.emplace("n", i + 1);
+        if (editable && i == *posEnfocado) o.emplace("editable", true);
+        lista.push_back(std::move(o));
+    }
+    Json resto = Json::array();
+    for (const auto& c : r.candidatos)
+        if (!mostrado[static_cast<std::size_t>(c->orden)]) resto.push_back(comoJSON(*c));
 
     Json respuesta = {
         {"estado", id},

@@ -30,6 +30,9 @@ TEST(Recortar, CuentaCaracteresPercibidosSinPartirlos) {
         {acento + acento + acento, 2, acento + acento + "\u2026"},
         {"a\r\nb", 2, "a\r\n\u2026"},     // CR LF is one character
         {"\xff" "a", 5, "\uFFFD" "a"},    // a bad byte becomes U+FFFD, never invalid output
+        {"\xED\xA0\x80", 5, "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate is not UTF-8
+        {"\xC0\xAF", 5, "\uFFFD\uFFFD"},               // nor is an overlong form
+        {"opinión", 7, "opinión"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(recortar(c.texto, c.max), c.esperado) << c.texto << " / " << c.max;
