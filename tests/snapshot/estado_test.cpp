@@ -80,22 +80,15 @@ TEST(Recorrido, LosTopesParanConCompletoFalso) {
     for (int i = 0; i < 2600; ++i) botones.push_back(nodo("AXButton", "B" + std::to_string(i)));
     Json grupos = Json::array();
     for (int i = 0; i < 8100; ++i) grupos.push_back({{"AXRole", "AXGroup"}});
-    Json lentos = Json::array();
-    for (int i = 0; i < 20; ++i) {
-        Json b = nodo("AXButton", "L" + std::to_string(i));
-        b["lento_ms"] = 150;
-        lentos.push_back(b);
-    }
     const struct {
         const char* que;
         Json hijos;
         Json pedido;
-        std::int64_t visitados;  // -1: only fewer than all
+        std::int64_t visitados;
         std::size_t candidatos;
     } casos[] = {
         {"candidatos", botones, {}, 2501, 2500},
         {"nodos", grupos, {}, 8000, 0},
-        {"tiempo", lentos, {{"tope_ms", 50}}, -1, 0},
     };
     for (const auto& c : casos) {
         Mesa m(escenaEditor(c.hijos));
@@ -103,14 +96,36 @@ TEST(Recorrido, LosTopesParanConCompletoFalso) {
         EXPECT_FALSE(r["completo"]) << c.que;
         EXPECT_TRUE(r["recortado"]) << c.que;
         EXPECT_FALSE(m.agente.ultimoEstado->completo) << c.que;
-        if (c.visitados >= 0) {
-            EXPECT_EQ(r["visitados"], c.visitados) << c.que;
-            EXPECT_EQ(r["elementos"].size() + r["resto"].size(), c.candidatos) << c.que;
-        } else {
-            // 200 ms (the least budget) of 150 ms reads: the walk stops after a couple of them.
-            EXPECT_LT(r["visitados"].get<int>(), 5) << c.que;
-            EXPECT_GE(r["visitados"].get<int>(), 2) << c.que;
-        }
+        EXPECT_EQ(r["visitados"], c.visitados) << c.que;
+        EXPECT_EQ(r["elementos"].size() + r["resto"].size(), c.candidatos) << c.que;
+    }
+}
+
+// Twenty buttons that take 150 ms each to read, on the virtual clock: the budget is tested
+// before each node, so the walk stops at the first node popped after the budget ran out.
+TEST(Recorrido, PresupuestoDeTiempo) {
+    Json lentos = Json::array();
+    for (int i = 0; i < 20; ++i) {
+        Json b = nodo("AXButton", "L" + std::to_string(i));
+        b["lento_ms"] = 150;
+        lentos.push_back(b);
+    }
+    const struct {
+        Json pedido;
+        std::int64_t visitados;
+        bool completo;
+    } casos[] = {
+        {{{"tope_ms", 50}}, 3, false},     // raised to 200 ms: two slow reads
+        {Json::object(), 12, false},       // 1500 ms: eleven
+        {{{"tope_ms", 99999}}, 21, true},  // lowered to 5000 ms: all twenty fit
+        {{{"tope_ms", "9"}}, 12, false},   // a string is no number: the default
+    };
+    for (const auto& c : casos) {
+        Mesa m(escenaEditor(lentos));
+        const Json r = m.estado(c.pedido);
+        EXPECT_EQ(r["visitados"], c.visitados) << c.pedido;
+        EXPECT_EQ(r["completo"], c.completo) << c.pedido;
+        EXPECT_EQ(r["recortado"], !c.completo) << c.pedido;
     }
 }
 
