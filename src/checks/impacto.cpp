@@ -25,7 +25,7 @@ constexpr int NIVELES_DENTRO = 10;
 constexpr double CAJA_MINIMA = 1.0;
 constexpr std::size_t NOMBRE_EN_MENSAJE = 60;
 
-const char* const SUBROL_SEGURO = "AXSecureTextField";
+const char* const SEGURO = "AXSecureTextField";
 
 Fallo falloOtraVentana(Agente& agente, Pid pid) {
     return {"tapado", "Otra ventana (" + nombreDePrograma(agente, pid, "otro programa") +
@@ -52,6 +52,10 @@ double numeroDe(const Json& dic, const char* clave) {
 }
 
 }  // namespace
+
+bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
+    return textoDe(agente, el, "AXSubrole") == SEGURO || textoDe(agente, el, "AXRole") == SEGURO;
+}
 
 Elemento elementoEn(Agente& agente, Punto p) {
     // Set before every hit-test: a hung application must not hold the command longer than this.
@@ -127,7 +131,7 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
             throw Fallo{"tapado", "Una ventana de Tulma tapa ese elemento."};
         throw falloOtraVentana(agente, pidTocado);
     }
-    if (textoDe(agente, tocado, "AXSubrole") == SUBROL_SEGURO)
+    if (esCampoDeContrasena(agente, tocado))
         throw Fallo{"campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."};
     if (tocado == el) return;
 
@@ -135,7 +139,7 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
     for (int examinados = 1;; ++examinados) {
         const std::string rol = textoDe(agente, actual, "AXRole");
         const std::string subrol = textoDe(agente, actual, "AXSubrole");
-        if (enConjunto(ROLES_INTERACTIVOS, rol) || subrol == SUBROL_SEGURO) {
+        if (enConjunto(ROLES_INTERACTIVOS, rol) || subrol == SEGURO || rol == SEGURO) {
             if (!dentroDe(agente, actual, el, NIVELES_DENTRO)) break;
             if (permitirOtro) return;
             throw falloOtroElemento(agente, actual, rol);

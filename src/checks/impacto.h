@@ -13,6 +13,9 @@ struct VentanaEnPunto {
     std::string nombre;
 };
 
+// A password field, told by its subrole or by its role: the snapshot shows either as secure, so
+// no action may treat one of them as an ordinary field.
+bool esCampoDeContrasena(Agente& agente, const Elemento& el);
 Elemento elementoEn(Agente& agente, Punto p);
 std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p);
 Elemento elementoUtil(Agente& agente, const Elemento& el);

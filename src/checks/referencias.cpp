@@ -79,7 +79,7 @@ void comprobarPunto(Agente& agente, Punto p, std::optional<Pid> pidEsperado) {
         throw Fallo{"tapado", "Lo que hay en ese punto ha cambiado (ahora es " +
                                   nombreDePrograma(agente, pid, "otro programa") +
                                   "): mira otra vez."};
-    if (tocado && textoDe(agente, tocado, "AXSubrole") == "AXSecureTextField")
+    if (tocado && esCampoDeContrasena(agente, tocado))
         throw Fallo{"campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."};
 }
 

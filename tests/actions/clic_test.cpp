@@ -15,7 +15,8 @@ namespace {
 const OpcionesEscritorio RELOJ_VIRTUAL{.rutaRegistro = {}, .relojVirtual = true};
 
 // Editor (100): window "Doc" [0, 0, 400, 300] with a button, a text field that also offers the
-// press action, a password field, a button whose press action fails and a small layer in a
+// press action, a password field, a button whose press action fails, a password field told by
+// its role alone and a small layer in a
 // corner, which reactions may spread over the window. Settings (200,
 // protected) and the host (300) show windows further right; a canvas window of the editor has
 // no accessibility.
@@ -29,6 +30,7 @@ const char* const ESCENA = R"({"pid_padre": 300, "programas": [
        "AXPosition": [10, 90], "AXSize": [200, 24]},
       {"id": "roto", "AXRole": "AXButton", "AXTitle": "Roto", "AXPosition": [10, 130], "AXSize": [100, 30],
        "falla_accion": true},
+      {"id": "clave_rol", "AXRole": "AXSecureTextField", "AXPosition": [10, 170], "AXSize": [200, 24]},
       {"id": "capa", "AXRole": "AXGroup", "AXPosition": [380, 280], "AXSize": [10, 10]}]}]}},
   {"pid": 200, "nombre": "Ajustes", "bundle": "com.apple.systempreferences", "arbol": {"AXRole": "AXApplication",
     "AXChildren": [{"id": "v2", "AXRole": "AXWindow", "AXPosition": [500, 0], "AXSize": [100, 100]}]}},
@@ -41,7 +43,7 @@ const char* const ESCENA = R"({"pid_padre": 300, "programas": [
 const char* const EDITOR = R"({"pid": 100, "nombre": "Editor"})";
 
 // The desktop of ESCENA with `reacciones`, and a last snapshot numbering boton, campo, clave and
-// roto (1 to 4) with fingerprints of what they are now.
+// roto, clave_rol (1 to 5) with fingerprints of what they are now.
 struct Fijo {
     std::unique_ptr<EscritorioSimulado> d;
     std::unique_ptr<Agente> agente;
@@ -53,7 +55,7 @@ struct Fijo {
         agente = std::make_unique<Agente>(*d);
         agente->ordenEnCurso = 1;  // a fresh agent's stop counter covers command 0
         EstadoGuardado estado{"e1", 100, d->elementoParaPruebas("v1"), {}, {}, true};
-        for (const char* id : {"boton", "campo", "clave", "roto"}) {
+        for (const char* id : {"boton", "campo", "clave", "roto", "clave_rol"}) {
             const Elemento el = d->elementoParaPruebas(id);
             const DatosHuella h = datosHuella(*agente, el);
             estado.elementos.push_back(el);
@@ -200,6 +202,8 @@ TEST(ClicEnElemento, RechazosAntesDeMoverElPuntero) {
     } casos[] = {
         // Its fingerprint was taken wrong on purpose: the refusal comes before it is compared.
         {"a password field", R"({"n": 3})", "campo_seguro", "Es un campo de contraseña: Tulma no lo toca."},
+        {"a password field by its role", R"({"n": 5})", "campo_seguro",
+         "Es un campo de contraseña: Tulma no lo toca."},
         {"a moved button", R"({"n": 1})", "cambiado",
          "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no está): no he "
          "pulsado nada. Mira otra vez con pc_ver_ventana."},
@@ -320,6 +324,8 @@ TEST(ClicEnPunto, CadaComprobacionAntesYDespuesDeMoverElPuntero) {
         {"another program", R"({"x": 60, "y": 25, "pid": 555})", nullptr, "tapado",
          "Lo que hay en ese punto ha cambiado (ahora es Editor): mira otra vez."},
         {"a password field", R"({"x": 60, "y": 100})", nullptr, "campo_seguro",
+         "Ahí hay un campo de contraseña: Tulma no lo toca."},
+        {"a password field by its role", R"({"x": 60, "y": 180})", nullptr, "campo_seguro",
          "Ahí hay un campo de contraseña: Tulma no lo toca."},
         {"something else than seen", R"({"x": 60, "y": 60, "esperado": {"hay": true, "rol": "AXButton",
             "nombre": "Enviar"}})", nullptr, "cambiado", cambiado},

@@ -122,6 +122,19 @@ const Caso CASOS[] = {
      R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXTextField",
         "AXSubrole": "AXSecureTextField", "AXPosition": [10, 10], "AXSize": [100, 30]})") + "]}",
      {60, 25}, false, "campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."},
+    {"a field whose role is the password kind",
+     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXSecureTextField",
+        "AXPosition": [10, 10], "AXSize": [100, 30]})") + "]}",
+     {60, 25}, false, "campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."},
+    // destino (group) > a password field, by role: a control inside the target.
+    {"a password field inside the target",
+     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXGroup", "AXPosition": [0, 0],
+        "AXSize": [400, 100], "AXChildren": [{"AXRole": "AXSecureTextField", "AXPosition": [10, 10],
+        "AXSize": [100, 30], "AXChildren": [{"AXRole": "AXStaticText", "AXPosition": [15, 15],
+        "AXSize": [50, 20]}]}]})") + "]}",
+     {20, 20}, false, "otro_elemento",
+     "En ese sitio hay otro elemento dentro (elemento sin nombre): no he pulsado nada. Si es ese "
+     "el que quieres, mira otra vez y usa su n."},
     {"no element and no window",
      R"({"programas": [)" + editor(BOTON) + "]}", {1000, 800}, false, nullptr, ""},
 };
