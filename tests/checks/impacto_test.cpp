@@ -61,6 +61,13 @@ const Caso CASOS[] = {
         "AXSize": [400, 40], "AXChildren": [{"AXRole": "AXLink", "AXTitle": "Ver más",
         "AXPosition": [10, 10], "AXSize": [80, 20]}]})") + "]}",
      {50, 20}, true, nullptr, ""},
+    {"a long-named link inside the target cell",
+     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
+        "AXSize": [400, 40], "AXChildren": [{"AXRole": "AXLink", "AXTitle": "Condiciones generales de uso del servicio y política de privacidad",
+        "AXPosition": [10, 10], "AXSize": [80, 20]}]})") + "]}",
+     {50, 20}, false, "otro_elemento",
+     "En ese sitio hay otro elemento dentro (enlace «Condiciones generales de uso del servicio y política de priv…»): no he pulsado nada. Si es ese el "
+     "que quieres, mira otra vez y usa su n."},
     // A control without a name and without words for its role.
     {"an unnamed stepper inside the target",
      R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
