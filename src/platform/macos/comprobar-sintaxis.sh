@@ -5,6 +5,9 @@
 #
 # C++ files are parsed twice: as Objective-C++ (what the SDK-less check sees of every file) and
 # as plain C++ (how they are built), so that no Objective-C slips into them.
+#
+# Without the SDK it then builds the C++ files against the stand-in services of sin_sdk/ and runs
+# their tests: conversions, the release of every Create and Copy, and the job queue's order.
 set -euo pipefail
 
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
@@ -55,3 +58,19 @@ for archivo in "${mm[@]}"; do
   "$compilador" "${objc[@]}" "${opciones[@]}" "$archivo"
 done
 echo "comprobar-sintaxis: $(( ${#cpp[@]} + ${#mm[@]} )) files parse"
+
+if [[ "$(uname)" != "Darwin" ]]; then
+  trabajo="$(mktemp -d)"
+  trap 'rm -rf "$trabajo"' EXIT
+  # The sanitizers where this clang has their run-time libraries.
+  sanear=("-fsanitize=address,undefined" -fno-sanitize-recover=undefined)
+  echo 'int main() { return 0; }' >"$trabajo/vacio.cpp"
+  if ! "$compilador" "${sanear[@]}" "$trabajo/vacio.cpp" -o "$trabajo/vacio" 2>/dev/null; then
+    sanear=()
+  fi
+  "$compilador" -std=c++20 -g -Wall -Wextra -Wmissing-prototypes -Werror "${sanear[@]}" -I src \
+    src/platform/macos/sin_sdk/*.cpp "${cpp[@]}" -lgtest -lgtest_main -pthread \
+    -o "$trabajo/prueba"
+  # The stand-in never frees what it hands out, so that a use after release can be caught.
+  ASAN_OPTIONS=detect_leaks=0 "$trabajo/prueba" --gtest_brief=1
+fi

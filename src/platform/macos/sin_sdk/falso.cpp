@@ -1,0 +1,688 @@
+// The stand-in services of falso.h. Objects are never freed: a released one stays in memory,
+// marked dead, so that any later use is caught here instead of reading freed memory.
+
+#include "platform/macos/sin_sdk/falso.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/macos/interno.h"
+
+namespace {
+
+enum Tipo : CFTypeID {
+    NULO = 1,
+    CADENA,
+    ATRIBUIDA,
+    NUMERO,
+    BOOLEANO,
+    LISTA,
+    DICCIONARIO,
+    DATOS,
+    ELEMENTO,
+    VALOR_AX,
+    EVENTO,
+    FUENTE_EVENTO,
+    FUENTE_TECLADO,
+    FUENTE_BUCLE,
+    BUCLE,
+};
+
+struct Objeto {
+    CFTypeID tipo = 0;
+    int cuenta = 1;
+    bool inmortal = false;
+    std::string texto;                       // CADENA, DATOS
+    CFTypeRef interior = nullptr;            // ATRIBUIDA: its string; FUENTE_TECLADO: its data
+    bool flotante = false;                   // NUMERO
+    double real = 0;
+    std::int64_t entero = 0;
+    bool booleano = false;                   // BOOLEANO
+    std::vector<CFTypeRef> miembros;         // LISTA
+    std::vector<std::pair<CFTypeRef, CFTypeRef>> pares;  // DICCIONARIO
+    int id = 0;                              // ELEMENTO
+    pid_t pid = 0;
+    AXValueType subtipo = kAXValueTypeIllegal;  // VALOR_AX
+    std::vector<unsigned char> contenido;
+    falso::Publicado evento{};               // EVENTO
+    CGEventSourceStateID estado = kCGEventSourceStatePrivate;  // FUENTE_EVENTO
+    CFRunLoopSourceContext contexto{};       // FUENTE_BUCLE
+    bool senal = false;
+};
+
+std::vector<Objeto*>& todos() {
+    static std::vector<Objeto*> lista;
+    return lista;
+}
+
+[[noreturn]] void fallo(const char* que) {
+    std::fprintf(stderr, "falso: %s\n", que);
+    std::abort();
+}
+
+Objeto* nuevo(CFTypeID tipo) {
+    auto* o = new Objeto;
+    o->tipo = tipo;
+    todos().push_back(o);
+    return o;
+}
+
+Objeto* constante(CFTypeID tipo) {
+    Objeto* o = nuevo(tipo);
+    o->inmortal = true;
+    return o;
+}
+
+Objeto* de(CFTypeRef ref) {
+    if (ref == nullptr) fallo("a NULL reference was used");
+    auto* o = static_cast<Objeto*>(const_cast<void*>(ref));
+    if (!o->inmortal && o->cuenta <= 0) fallo("an object was used after its last release");
+    return o;
+}
+
+Objeto* de(CFTypeRef ref, CFTypeID tipo) {
+    Objeto* o = de(ref);
+    if (o->tipo != tipo) fallo("an object of the wrong type was passed");
+    return o;
+}
+
+template <typename T>
+T ref(Objeto* o) {
+    return reinterpret_cast<T>(o);
+}
+
+// The scene.
+std::map<std::pair<int, std::string>, CFTypeRef>& atributos() {
+    static std::map<std::pair<int, std::string>, CFTypeRef> m;
+    return m;
+}
+std::map<std::pair<int, std::string>, AXError>& errores() {
+    static std::map<std::pair<int, std::string>, AXError> m;
+    return m;
+}
+std::map<int, CFTypeRef>& lotes() {
+    static std::map<int, CFTypeRef> m;
+    return m;
+}
+std::vector<falso::Escrito>& escritosMut() {
+    static std::vector<falso::Escrito> v;
+    return v;
+}
+std::vector<falso::Publicado>& publicadosMut() {
+    static std::vector<falso::Publicado> v;
+    return v;
+}
+bool fallanEventos = false;
+CFTypeRef listaVentanas = nullptr;
+bool hayFuenteTeclado = true;
+bool hayDatosTeclado = true;
+
+// The run loop: sources added to the main loop, served one firing at a time.
+std::mutex cerrojoBucle;
+std::condition_variable despertar;
+std::vector<Objeto*> fuentesBucle;
+
+std::string cadenaDe(CFTypeRef r) { return de(r, CADENA)->texto; }
+
+// Length in UTF-16 units of valid UTF-8; -1 when it is not valid.
+long unidadesUtf16(const std::string& s) {
+    long unidades = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t largo = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (largo == 0 || i + largo > s.size()) return -1;
+        for (std::size_t k = 1; k < largo; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return -1;
+        }
+        unidades += largo == 4 ? 2 : 1;
+        i += largo;
+    }
+    return unidades;
+}
+
+}  // namespace
+
+extern "C" {
+
+const CFAllocatorRef kCFAllocatorDefault = nullptr;
+const CFBooleanRef kCFBooleanTrue = ref<CFBooleanRef>([] {
+    Objeto* o = constante(BOOLEANO);
+    o->booleano = true;
+    return o;
+}());
+const CFBooleanRef kCFBooleanFalse = ref<CFBooleanRef>(constante(BOOLEANO));
+const CFNullRef kCFNull = ref<CFNullRef>(constante(NULO));
+const CFArrayCallBacks kCFTypeArrayCallBacks = {};
+const CFRunLoopMode kCFRunLoopCommonModes = ref<CFStringRef>([] {
+    Objeto* o = constante(CADENA);
+    o->texto = "kCFRunLoopCommonModes";
+    return o;
+}());
+const CFStringRef kTISPropertyUnicodeKeyLayoutData = ref<CFStringRef>([] {
+    Objeto* o = constante(CADENA);
+    o->texto = "TISPropertyUnicodeKeyLayoutData";
+    return o;
+}());
+
+CFTypeRef CFRetain(CFTypeRef cf) {
+    Objeto* o = de(cf);
+    if (!o->inmortal) ++o->cuenta;
+    return cf;
+}
+
+void CFRelease(CFTypeRef cf) {
+    Objeto* o = de(cf);
+    if (o->inmortal) return;
+    if (--o->cuenta > 0) return;
+    for (CFTypeRef m : o->miembros) CFRelease(m);
+    for (auto& [k, v] : o->pares) {
+        CFRelease(k);
+        CFRelease(v);
+    }
+    if (o->interior != nullptr) CFRelease(o->interior);
+}
+
+Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2) {
+    Objeto* a = de(cf1);
+    Objeto* b = de(cf2);
+    if (a->tipo == ELEMENTO && b->tipo == ELEMENTO) return a->id == b->id;
+    return a == b;
+}
+
+CFTypeID CFGetTypeID(CFTypeRef cf) { return de(cf)->tipo; }
+CFTypeID CFNullGetTypeID(void) { return NULO; }
+CFTypeID CFStringGetTypeID(void) { return CADENA; }
+CFTypeID CFAttributedStringGetTypeID(void) { return ATRIBUIDA; }
+CFTypeID CFNumberGetTypeID(void) { return NUMERO; }
+CFTypeID CFBooleanGetTypeID(void) { return BOOLEANO; }
+CFTypeID CFArrayGetTypeID(void) { return LISTA; }
+CFTypeID CFDictionaryGetTypeID(void) { return DICCIONARIO; }
+CFTypeID CFDataGetTypeID(void) { return DATOS; }
+CFTypeID AXUIElementGetTypeID(void) { return ELEMENTO; }
+CFTypeID AXValueGetTypeID(void) { return VALOR_AX; }
+
+CFIndex CFStringGetLength(CFStringRef theString) { return unidadesUtf16(cadenaDe(theString)); }
+
+CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding,
+                         UInt8 /*lossByte*/, Boolean isExternalRepresentation, UInt8* buffer,
+                         CFIndex maxBufLen, CFIndex* usedBufLen) {
+    const std::string& texto = de(theString, CADENA)->texto;
+    if (encoding != kCFStringEncodingUTF8 || isExternalRepresentation) fallo("unexpected encoding");
+    if (range.location != 0 || range.length != unidadesUtf16(texto)) fallo("partial range");
+    CFIndex escritos = static_cast<CFIndex>(texto.size());
+    if (buffer != nullptr) {
+        escritos = std::min(escritos, maxBufLen);
+        std::memcpy(buffer, texto.data(), static_cast<std::size_t>(escritos));
+    }
+    if (usedBufLen != nullptr) *usedBufLen = escritos;
+    return range.length;
+}
+
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation) {
+    if (encoding != kCFStringEncodingUTF8 || isExternalRepresentation) fallo("unexpected encoding");
+    std::string texto(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(numBytes));
+    if (unidadesUtf16(texto) < 0) return nullptr;
+    return falso::cadena(texto);
+}
+
+CFStringRef CFAttributedStringGetString(CFAttributedStringRef aStr) {
+    return static_cast<CFStringRef>(de(aStr, ATRIBUIDA)->interior);
+}
+
+Boolean CFNumberIsFloatType(CFNumberRef number) { return de(number, NUMERO)->flotante; }
+
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePtr) {
+    Objeto* o = de(number, NUMERO);
+    if (theType == kCFNumberDoubleType) {
+        const double d = o->flotante ? o->real : static_cast<double>(o->entero);
+        std::memcpy(valuePtr, &d, sizeof d);
+        return true;
+    }
+    if (theType == kCFNumberSInt64Type) {
+        const auto n = o->flotante ? static_cast<std::int64_t>(o->real) : o->entero;
+        std::memcpy(valuePtr, &n, sizeof n);
+        return !o->flotante || static_cast<double>(n) == o->real;
+    }
+    fallo("unexpected number type");
+}
+
+CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) {
+    if (theType != kCFNumberDoubleType) fallo("unexpected number type");
+    double d = 0;
+    std::memcpy(&d, valuePtr, sizeof d);
+    return falso::real(d);
+}
+
+Boolean CFBooleanGetValue(CFBooleanRef boolean) { return de(boolean, BOOLEANO)->booleano; }
+
+CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
+                         const CFArrayCallBacks* callBacks) {
+    if (callBacks != &kCFTypeArrayCallBacks) fallo("an array that does not retain its members");
+    return falso::lista(std::vector<CFTypeRef>(values, values + numValues));
+}
+
+CFIndex CFArrayGetCount(CFArrayRef theArray) {
+    return static_cast<CFIndex>(de(theArray, LISTA)->miembros.size());
+}
+
+const void* CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx) {
+    Objeto* o = de(theArray, LISTA);
+    if (idx < 0 || static_cast<std::size_t>(idx) >= o->miembros.size()) fallo("index out of range");
+    return o->miembros[static_cast<std::size_t>(idx)];
+}
+
+CFIndex CFDictionaryGetCount(CFDictionaryRef theDict) {
+    return static_cast<CFIndex>(de(theDict, DICCIONARIO)->pares.size());
+}
+
+void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void** keys, const void** values) {
+    Objeto* o = de(theDict, DICCIONARIO);
+    for (std::size_t i = 0; i < o->pares.size(); ++i) {
+        keys[i] = o->pares[i].first;
+        values[i] = o->pares[i].second;
+    }
+}
+
+const UInt8* CFDataGetBytePtr(CFDataRef theData) {
+    return reinterpret_cast<const UInt8*>(de(theData, DATOS)->texto.data());
+}
+
+CFRunLoopRef CFRunLoopGetMain(void) {
+    static Objeto* principal = constante(BUCLE);
+    return ref<CFRunLoopRef>(principal);
+}
+
+CFRunLoopSourceRef CFRunLoopSourceCreate(CFAllocatorRef, CFIndex, CFRunLoopSourceContext* context) {
+    if (context->version != 0 || context->perform == nullptr) fallo("unexpected source context");
+    Objeto* o = nuevo(FUENTE_BUCLE);
+    o->contexto = *context;
+    return ref<CFRunLoopSourceRef>(o);
+}
+
+void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode) {
+    de(rl, BUCLE);
+    if (mode != kCFRunLoopCommonModes) fallo("a source outside the common modes");
+    CFRetain(source);
+    std::lock_guard<std::mutex> cerrado(cerrojoBucle);
+    fuentesBucle.push_back(de(source, FUENTE_BUCLE));
+}
+
+void CFRunLoopSourceSignal(CFRunLoopSourceRef source) {
+    std::lock_guard<std::mutex> cerrado(cerrojoBucle);
+    de(source, FUENTE_BUCLE)->senal = true;
+}
+
+void CFRunLoopWakeUp(CFRunLoopRef rl) {
+    de(rl, BUCLE);
+    despertar.notify_all();
+}
+
+// Serves one signalled source per turn, clearing its signal before its callback runs, for ever.
+void CFRunLoopRun(void) {
+    for (;;) {
+        Objeto* servida = nullptr;
+        {
+            std::unique_lock<std::mutex> cerrado(cerrojoBucle);
+            despertar.wait(cerrado, [&] {
+                for (Objeto* f : fuentesBucle) {
+                    if (f->senal) {
+                        servida = f;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            servida->senal = false;
+        }
+        servida->contexto.perform(servida->contexto.info);
+    }
+}
+
+Boolean AXIsProcessTrusted(void) { return true; }
+
+AXUIElementRef AXUIElementCreateSystemWide(void) { return falso::elemento(0); }
+AXUIElementRef AXUIElementCreateApplication(pid_t pid) { return falso::elemento(pid, pid); }
+
+AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds) {
+    de(element, ELEMENTO);
+    return timeoutInSeconds > 0 ? kAXErrorSuccess : kAXErrorIllegalArgument;
+}
+
+AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute,
+                                      CFTypeRef* value) {
+    const std::pair<int, std::string> clave{de(element, ELEMENTO)->id, cadenaDe(attribute)};
+    if (auto e = errores().find(clave); e != errores().end()) return e->second;
+    auto v = atributos().find(clave);
+    if (v == atributos().end()) return kAXErrorNoValue;
+    *value = CFRetain(v->second);
+    return kAXErrorSuccess;
+}
+
+// A failed slot holds an error value; an attribute the scene lacks holds kCFNull.
+AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRef attributes,
+                                               AXCopyMultipleAttributeOptions options,
+                                               CFArrayRef* values) {
+    const int id = de(element, ELEMENTO)->id;
+    if (options != 0) fallo("unexpected batch options");
+    if (auto l = lotes().find(id); l != lotes().end()) {
+        *values = l->second != nullptr ? static_cast<CFArrayRef>(CFRetain(l->second)) : nullptr;
+        return kAXErrorSuccess;
+    }
+    std::vector<CFTypeRef> miembros;
+    std::vector<CFTypeRef> temporales;
+    for (CFTypeRef nombre : de(attributes, LISTA)->miembros) {
+        const std::pair<int, std::string> clave{id, cadenaDe(nombre)};
+        if (auto e = errores().find(clave); e != errores().end()) {
+            const AXError error = e->second;
+            temporales.push_back(falso::empaquetado(kAXValueTypeAXError, &error, sizeof error));
+            miembros.push_back(temporales.back());
+        } else if (auto v = atributos().find(clave); v != atributos().end()) {
+            miembros.push_back(v->second);
+        } else {
+            miembros.push_back(kCFNull);
+        }
+    }
+    *values = falso::lista(miembros);
+    for (CFTypeRef t : temporales) CFRelease(t);
+    return kAXErrorSuccess;
+}
+
+// The scene's attribute "acciones" of the element is its list of action names.
+AXError AXUIElementCopyActionNames(AXUIElementRef element, CFArrayRef* names) {
+    const std::pair<int, std::string> clave{de(element, ELEMENTO)->id, "acciones"};
+    if (auto e = errores().find(clave); e != errores().end()) return e->second;
+    auto v = atributos().find(clave);
+    if (v == atributos().end()) return kAXErrorNoValue;
+    *names = static_cast<CFArrayRef>(CFRetain(v->second));
+    return kAXErrorSuccess;
+}
+
+AXError AXUIElementPerformAction(AXUIElementRef element, CFStringRef action) {
+    escritosMut().push_back({de(element, ELEMENTO)->id, "accion:" + cadenaDe(action), nullptr});
+    return kAXErrorSuccess;
+}
+
+AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef value) {
+    escritosMut().push_back({de(element, ELEMENTO)->id, cadenaDe(attribute), CFRetain(value)});
+    return kAXErrorSuccess;
+}
+
+AXError AXUIElementIsAttributeSettable(AXUIElementRef element, CFStringRef attribute,
+                                       Boolean* settable) {
+    const std::pair<int, std::string> clave{de(element, ELEMENTO)->id, cadenaDe(attribute)};
+    if (auto e = errores().find(clave); e != errores().end()) return e->second;
+    *settable = atributos().count(clave) != 0;
+    return kAXErrorSuccess;
+}
+
+// The scene's attribute "en_punto" of the element asked is the element found.
+AXError AXUIElementCopyElementAtPosition(AXUIElementRef application, float, float,
+                                         AXUIElementRef* element) {
+    const std::pair<int, std::string> clave{de(application, ELEMENTO)->id, "en_punto"};
+    if (auto e = errores().find(clave); e != errores().end()) return e->second;
+    auto v = atributos().find(clave);
+    if (v == atributos().end()) return kAXErrorNoValue;
+    *element = static_cast<AXUIElementRef>(CFRetain(v->second));
+    return kAXErrorSuccess;
+}
+
+AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid) {
+    *pid = de(element, ELEMENTO)->pid;
+    return kAXErrorSuccess;
+}
+
+AXValueType AXValueGetType(AXValueRef value) { return de(value, VALOR_AX)->subtipo; }
+
+Boolean AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr) {
+    Objeto* o = de(value, VALOR_AX);
+    if (theType != o->subtipo || o->contenido.empty()) return false;
+    std::memcpy(valuePtr, o->contenido.data(), o->contenido.size());
+    return true;
+}
+
+CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID stateID) {
+    Objeto* o = nuevo(FUENTE_EVENTO);
+    o->estado = stateID;
+    return ref<CGEventSourceRef>(o);
+}
+
+namespace {
+CGEventRef nuevoEvento(CGEventSourceRef source, falso::Publicado evento) {
+    if (fallanEventos) return nullptr;
+    evento.estadoFuente = de(source, FUENTE_EVENTO)->estado;
+    Objeto* o = nuevo(EVENTO);
+    o->evento = evento;
+    return ref<CGEventRef>(o);
+}
+}  // namespace
+
+CGEventRef CGEventCreateMouseEvent(CGEventSourceRef source, CGEventType mouseType,
+                                   CGPoint mouseCursorPosition, CGMouseButton mouseButton) {
+    falso::Publicado e{};
+    e.clase = falso::Publicado::Raton;
+    e.tipo = mouseType;
+    e.boton = mouseButton;
+    e.punto = mouseCursorPosition;
+    return nuevoEvento(source, e);
+}
+
+CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode virtualKey, bool keyDown) {
+    falso::Publicado e{};
+    e.clase = falso::Publicado::Tecla;
+    e.codigo = virtualKey;
+    e.abajo = keyDown;
+    return nuevoEvento(source, e);
+}
+
+CGEventRef CGEventCreateScrollWheelEvent2(CGEventSourceRef source, CGScrollEventUnit units,
+                                          std::uint32_t wheelCount, std::int32_t wheel1,
+                                          std::int32_t wheel2, std::int32_t wheel3) {
+    if (units != kCGScrollEventUnitLine || wheelCount != 2 || wheel3 != 0) fallo("unexpected wheel");
+    falso::Publicado e{};
+    e.clase = falso::Publicado::Rueda;
+    e.rueda1 = wheel1;
+    e.rueda2 = wheel2;
+    return nuevoEvento(source, e);
+}
+
+void CGEventKeyboardSetUnicodeString(CGEventRef event, UniCharCount stringLength,
+                                     const UniChar* unicodeString) {
+    de(event, EVENTO)->evento.texto.assign(reinterpret_cast<const char16_t*>(unicodeString),
+                                           stringLength);
+}
+
+void CGEventSetLocation(CGEventRef event, CGPoint location) { de(event, EVENTO)->evento.punto = location; }
+
+void CGEventSetIntegerValueField(CGEventRef event, CGEventField field, std::int64_t value) {
+    if (field != kCGMouseEventClickState) fallo("unexpected event field");
+    de(event, EVENTO)->evento.clic = value;
+}
+
+void CGEventSetFlags(CGEventRef event, CGEventFlags flags) { de(event, EVENTO)->evento.banderas = flags; }
+
+void CGEventPost(CGEventTapLocation tap, CGEventRef event) {
+    falso::Publicado e = de(event, EVENTO)->evento;
+    e.destino = tap;
+    publicadosMut().push_back(e);
+}
+
+CFArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
+    if (option != 0x11 || relativeToWindow != 0) fallo("unexpected window list options");
+    if (listaVentanas == nullptr) return nullptr;
+    return static_cast<CFArrayRef>(CFRetain(listaVentanas));
+}
+
+TISInputSourceRef TISCopyCurrentKeyboardLayoutInputSource(void) {
+    if (!hayFuenteTeclado) return nullptr;
+    Objeto* o = nuevo(FUENTE_TECLADO);
+    if (hayDatosTeclado) o->interior = falso::datos("uchr");
+    return ref<TISInputSourceRef>(o);
+}
+
+void* TISGetInputSourceProperty(TISInputSourceRef inputSource, CFStringRef propertyKey) {
+    Objeto* o = de(inputSource, FUENTE_TECLADO);
+    if (propertyKey != kTISPropertyUnicodeKeyLayoutData) fallo("unexpected property");
+    return const_cast<void*>(o->interior);
+}
+
+UInt8 LMGetKbdType(void) { return 40; }
+
+// A tiny layout: key 0 types a (A with shift), key 33 is a dead acute accent that the space
+// key (49) then types alone; key 99 fails.
+OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, UInt16 virtualKeyCode,
+                        UInt16 keyAction, UInt32 modifierKeyState, UInt32 keyboardType,
+                        OptionBits keyTranslateOptions, UInt32* deadKeyState,
+                        UniCharCount maxStringLength, UniCharCount* actualStringLength,
+                        UniChar unicodeString[]) {
+    if (std::memcmp(keyLayoutPtr, "uchr", 4) != 0) fallo("not the layout's data");
+    if (keyAction != kUCKeyActionDown || keyboardType != 40 || keyTranslateOptions != 0 ||
+        maxStringLength != 4) {
+        fallo("unexpected translation arguments");
+    }
+    *actualStringLength = 0;
+    if (virtualKeyCode == 99) return -50;
+    if (virtualKeyCode == 33 && *deadKeyState == 0) {
+        *deadKeyState = 1;
+        return noErr;
+    }
+    if (virtualKeyCode == 49 && *deadKeyState == 1) {
+        *deadKeyState = 0;
+        unicodeString[0] = u'\u00B4';
+        *actualStringLength = 1;
+        return noErr;
+    }
+    if (virtualKeyCode == 0) {
+        unicodeString[0] = modifierKeyState == 2 ? u'A' : u'a';
+        *actualStringLength = 1;
+    }
+    return noErr;
+}
+
+}  // extern "C"
+
+namespace falso {
+
+int vivos() {
+    int n = 0;
+    for (const Objeto* o : todos()) {
+        if (!o->inmortal && o->cuenta > 0 && o->tipo != FUENTE_BUCLE) ++n;
+    }
+    return n;
+}
+
+void limpiar() {
+    for (auto& [clave, valor] : atributos()) CFRelease(valor);
+    atributos().clear();
+    errores().clear();
+    for (auto& [clave, valor] : lotes()) {
+        if (valor != nullptr) CFRelease(valor);
+    }
+    lotes().clear();
+    for (const Escrito& e : escritosMut()) {
+        if (e.valor != nullptr) CFRelease(e.valor);
+    }
+    escritosMut().clear();
+    publicadosMut().clear();
+    if (listaVentanas != nullptr) CFRelease(listaVentanas);
+    listaVentanas = nullptr;
+    fallanEventos = false;
+    hayFuenteTeclado = true;
+    hayDatosTeclado = true;
+}
+
+CFStringRef cadena(const std::string& utf8) {
+    Objeto* o = nuevo(CADENA);
+    o->texto = utf8;
+    return ref<CFStringRef>(o);
+}
+
+CFAttributedStringRef atribuida(const std::string& utf8) {
+    Objeto* o = nuevo(ATRIBUIDA);
+    o->interior = cadena(utf8);
+    return ref<CFAttributedStringRef>(o);
+}
+
+CFNumberRef entero(std::int64_t n) {
+    Objeto* o = nuevo(NUMERO);
+    o->entero = n;
+    return ref<CFNumberRef>(o);
+}
+
+CFNumberRef real(double d) {
+    Objeto* o = nuevo(NUMERO);
+    o->flotante = true;
+    o->real = d;
+    return ref<CFNumberRef>(o);
+}
+
+CFDataRef datos(const std::string& bytes) {
+    Objeto* o = nuevo(DATOS);
+    o->texto = bytes;
+    return ref<CFDataRef>(o);
+}
+
+CFArrayRef lista(const std::vector<CFTypeRef>& miembros) {
+    Objeto* o = nuevo(LISTA);
+    for (CFTypeRef m : miembros) o->miembros.push_back(CFRetain(m));
+    return ref<CFArrayRef>(o);
+}
+
+CFDictionaryRef diccionario(const std::vector<std::pair<CFTypeRef, CFTypeRef>>& pares) {
+    Objeto* o = nuevo(DICCIONARIO);
+    for (auto& [k, v] : pares) o->pares.emplace_back(CFRetain(k), CFRetain(v));
+    return ref<CFDictionaryRef>(o);
+}
+
+AXUIElementRef elemento(int id, pid_t pid) {
+    Objeto* o = nuevo(ELEMENTO);
+    o->id = id;
+    o->pid = pid;
+    return ref<AXUIElementRef>(o);
+}
+
+AXValueRef empaquetado(AXValueType tipo, const void* contenido, std::size_t tamano) {
+    Objeto* o = nuevo(VALOR_AX);
+    o->subtipo = tipo;
+    const auto* bytes = static_cast<const unsigned char*>(contenido);
+    o->contenido.assign(bytes, bytes + tamano);
+    return ref<AXValueRef>(o);
+}
+
+void atributo(int elemento, const std::string& nombre, CFTypeRef valor) {
+    atributos()[{elemento, nombre}] = valor;
+}
+
+void errorDe(int elemento, const std::string& nombre, AXError error) {
+    errores()[{elemento, nombre}] = error;
+}
+
+void lote(int elemento, std::optional<CFArrayRef> respuesta) {
+    lotes()[elemento] = respuesta.value_or(nullptr);
+}
+
+const std::vector<Escrito>& escritos() { return escritosMut(); }
+const std::vector<Publicado>& publicados() { return publicadosMut(); }
+void eventosFallan(bool fallan) { fallanEventos = fallan; }
+void ventanas(CFArrayRef lista) { listaVentanas = lista; }
+void disposicion(bool hayFuente, bool hayDatos) {
+    hayFuenteTeclado = hayFuente;
+    hayDatosTeclado = hayDatos;
+}
+
+}  // namespace falso
+
+// The AppKit services are Objective-C and not part of this check.
+namespace tulma::macos {
+std::vector<Aplicacion> aplicaciones() { return {}; }
+std::optional<Aplicacion> aplicacionDelante() { return std::nullopt; }
+std::optional<Aplicacion> aplicacionConPid(Pid) { return std::nullopt; }
+void activarAplicacion(Pid, unsigned) {}
+std::vector<Rect> pantallas() { return {}; }
+bool existeArchivo(const std::string&) { return false; }
+VersionSistema versionSistema() { return {}; }
+}  // namespace tulma::macos
