@@ -22,6 +22,17 @@ std::string programa(int pid, const std::string& nombre, const std::string& hijo
 
 std::string editor(const std::string& hijos) { return programa(100, "Editor", hijos); }
 
+// The editor alone, its window holding the target: a cell [0, 0, 400, 40] around `control`.
+std::string celdaCon(const std::string& control) {
+    return R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
+        "AXSize": [400, 40], "AXChildren": [)" + control + "]}") + "]}";
+}
+
+std::string otroElemento(const std::string& quien) {
+    return "En ese sitio hay otro elemento dentro (" + quien +
+           "): no he pulsado nada. Si es ese el que quieres, mira otra vez y usa su n.";
+}
+
 const std::string BOTON =
     R"({"id": "destino", "AXRole": "AXButton", "AXTitle": "Enviar", "AXPosition": [10, 10], "AXSize": [100, 30]})";
 
@@ -50,32 +61,22 @@ const Caso CASOS[] = {
      {60, 25}, false, nullptr, ""},
     // destino (cell) > link "Ver más".
     {"a link inside the target cell",
-     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
-        "AXSize": [400, 40], "AXChildren": [{"AXRole": "AXLink", "AXTitle": "Ver más",
-        "AXPosition": [10, 10], "AXSize": [80, 20]}]})") + "]}",
+     celdaCon(R"({"AXRole": "AXLink", "AXTitle": "Ver más", "AXPosition": [10, 10], "AXSize": [80, 20]})"),
      {50, 20}, false, "otro_elemento",
-     "En ese sitio hay otro elemento dentro (enlace «Ver más»): no he pulsado nada. Si es ese el "
-     "que quieres, mira otra vez y usa su n."},
+     otroElemento("enlace «Ver más»")},
     {"a link inside the target cell, allowed",
-     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
-        "AXSize": [400, 40], "AXChildren": [{"AXRole": "AXLink", "AXTitle": "Ver más",
-        "AXPosition": [10, 10], "AXSize": [80, 20]}]})") + "]}",
+     celdaCon(R"({"AXRole": "AXLink", "AXTitle": "Ver más", "AXPosition": [10, 10], "AXSize": [80, 20]})"),
      {50, 20}, true, nullptr, ""},
     {"a long-named link inside the target cell",
-     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
-        "AXSize": [400, 40], "AXChildren": [{"AXRole": "AXLink", "AXTitle": "Condiciones generales de uso del servicio y política de privacidad",
-        "AXPosition": [10, 10], "AXSize": [80, 20]}]})") + "]}",
+     celdaCon(R"({"AXRole": "AXLink", "AXTitle": "Condiciones generales de uso del servicio y política de privacidad",
+        "AXPosition": [10, 10], "AXSize": [80, 20]})"),
      {50, 20}, false, "otro_elemento",
-     "En ese sitio hay otro elemento dentro (enlace «Condiciones generales de uso del servicio y política de priv…»): no he pulsado nada. Si es ese el "
-     "que quieres, mira otra vez y usa su n."},
+     otroElemento("enlace «Condiciones generales de uso del servicio y política de priv…»")},
     // A control without a name and without words for its role.
     {"an unnamed stepper inside the target",
-     R"({"programas": [)" + editor(R"({"id": "destino", "AXRole": "AXCell", "AXPosition": [0, 0],
-        "AXSize": [400, 40], "AXChildren": [{"AXRole": "AXIncrementor", "AXPosition": [10, 10],
-        "AXSize": [20, 20]}]})") + "]}",
+     celdaCon(R"({"AXRole": "AXIncrementor", "AXPosition": [10, 10], "AXSize": [20, 20]})"),
      {15, 15}, false, "otro_elemento",
-     "En ese sitio hay otro elemento dentro (elemento sin nombre): no he pulsado nada. Si es ese "
-     "el que quieres, mira otra vez y usa su n."},
+     otroElemento("elemento sin nombre")},
     // group > destino (static text): the point lies in the group, outside the text.
     {"a container over a static-text target",
      R"({"programas": [)" + editor(R"({"AXRole": "AXGroup", "AXPosition": [0, 0], "AXSize": [300, 50],
@@ -140,8 +141,7 @@ const Caso CASOS[] = {
         "AXSize": [100, 30], "AXChildren": [{"AXRole": "AXStaticText", "AXPosition": [15, 15],
         "AXSize": [50, 20]}]}]})") + "]}",
      {20, 20}, false, "otro_elemento",
-     "En ese sitio hay otro elemento dentro (elemento sin nombre): no he pulsado nada. Si es ese "
-     "el que quieres, mira otra vez y usa su n."},
+     otroElemento("elemento sin nombre")},
     {"no element and no window",
      R"({"programas": [)" + editor(BOTON) + "]}", {1000, 800}, false, nullptr, ""},
 };
