@@ -4,6 +4,9 @@
 // application.
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <typeinfo>
 
 #include "platform/simulado/modelo.h"
 
@@ -14,23 +17,49 @@ bool NucleoSim::igual(const NucleoElemento& otro) const {
     return o && o->mundo == mundo && o->nodo == nodo;
 }
 
-const Valor* Nodo::atributo(std::string_view nombre) const {
-    for (const auto& [clave, valor] : atributos)
-        if (clave == nombre) return &valor;
+namespace {
+std::mutex cerrojoNombres;
+std::map<std::string, int, std::less<>>& nombres() {
+    static std::map<std::string, int, std::less<>> tabla;
+    return tabla;
+}
+}  // namespace
+
+int idAtributo(std::string_view nombre) {
+    std::lock_guard<std::mutex> cerrojo(cerrojoNombres);
+    auto& tabla = nombres();
+    auto it = tabla.find(nombre);
+    if (it != tabla.end()) return it->second;
+    const int id = static_cast<int>(tabla.size());
+    tabla.emplace(std::string(nombre), id);
+    return id;
+}
+
+int idConocido(std::string_view nombre) {
+    std::lock_guard<std::mutex> cerrojo(cerrojoNombres);
+    auto& tabla = nombres();
+    auto it = tabla.find(nombre);
+    return it == tabla.end() ? -1 : it->second;
+}
+
+const Valor* Nodo::atributo(int id) const {
+    for (std::size_t i = 0; i < claves.size(); ++i)
+        if (claves[i] == id) return &valores[i];
     return nullptr;
 }
 
-void Nodo::poner(std::string_view nombre, Valor valor) {
-    for (auto& [clave, v] : atributos)
-        if (clave == nombre) {
-            v = std::move(valor);
-            return;
-        }
-    atributos.emplace_back(std::string(nombre), std::move(valor));
+Valor* Nodo::atributo(int id) {
+    return const_cast<Valor*>(static_cast<const Nodo*>(this)->atributo(id));
 }
 
-void Nodo::quitarAtributo(std::string_view nombre) {
-    std::erase_if(atributos, [&](const auto& a) { return a.first == nombre; });
+void Nodo::poner(std::string_view nombre, Valor valor) {
+    const int id = idAtributo(nombre);
+    if (Valor* v = atributo(id)) {
+        *v = std::move(valor);
+        return;
+    }
+    claves.push_back(id);
+    valores.push_back(std::move(valor));
 }
 
 bool Nodo::ajustable(std::string_view nombre) const {
@@ -38,13 +67,15 @@ bool Nodo::ajustable(std::string_view nombre) const {
 }
 
 std::string Nodo::rol() const {
-    const Valor* v = atributo("AXRole");
+    static const int ROL = idAtributo("AXRole");
+    const Valor* v = atributo(ROL);
     return v && v->tipo == TipoValor::Cadena ? v->texto : std::string();
 }
 
 std::optional<Rect> Nodo::marco() const {
-    const Valor* p = atributo("AXPosition");
-    const Valor* t = atributo("AXSize");
+    static const int POSICION = idAtributo("AXPosition"), TAMANO = idAtributo("AXSize");
+    const Valor* p = atributo(POSICION);
+    const Valor* t = atributo(TAMANO);
     if (!p || !t || p->tipo != TipoValor::Empaquetado || p->subtipo != Subtipo::Punto ||
         t->tipo != TipoValor::Empaquetado || t->subtipo != Subtipo::Tamano)
         return std::nullopt;
@@ -58,8 +89,12 @@ bool Nodo::dentroDe(const Nodo* otro) const {
 }
 
 Nodo* Mundo::nodoDe(const Elemento& el) const {
-    const auto* n = dynamic_cast<const NucleoSim*>(el.nucleo());
-    return n && n->mundo == this ? n->nodo : nullptr;
+    // typeid is a pointer comparison where dynamic_cast walks the hierarchy, and this runs
+    // on every call.
+    const NucleoElemento* nucleo = el.nucleo();
+    if (!nucleo || typeid(*nucleo) != typeid(NucleoSim)) return nullptr;
+    const auto* n = static_cast<const NucleoSim*>(nucleo);
+    return n->mundo == this ? n->nodo : nullptr;
 }
 
 Nodo* Mundo::nodoAplicacion(Pid pid) {
@@ -146,36 +181,105 @@ ErrorAX Mundo::leerSistema(std::string_view nombre, Valor& valor) {
         return errorax::exito;
     }
     if (app->huerfano) return errorax::noCompletado;
-    return leer(app, "AXFocusedUIElement", valor);
+    return leer(app, idConocido("AXFocusedUIElement"), valor);
 }
 
-ErrorAX Mundo::leer(Nodo* n, std::string_view nombre, Valor& valor) {
+namespace {
+// An error value written in place: most slots of a batch read are errors (attributes a node
+// does not have), and building a whole temporary value for each is most of the cost.
+void ponerError(Valor& v, ErrorAX e) {
+    v.tipo = TipoValor::Empaquetado;
+    v.subtipo = Subtipo::Error;
+    v.datos[0] = e;
+    v.datos[1] = v.datos[2] = v.datos[3] = 0;
+    v.numero = 0;
+    v.booleano = false;
+    if (!v.texto.empty()) v.texto.clear();
+    if (!v.lista.empty()) v.lista.clear();
+    if (v.elemento) v.elemento = Elemento();
+}
+
+// A copy that reads only the members the value's kind uses: the full copy reads all of a large
+// value, and on a big scene the batch read is bound by memory, not by work.
+void copiar(Valor& d, const Valor& o) {
+    if (d.tipo != o.tipo || d.tipo == TipoValor::Otro) {
+        d = o;
+        return;
+    }
+    switch (o.tipo) {
+        case TipoValor::Nulo: break;
+        case TipoValor::Cadena:
+        case TipoValor::CadenaAtribuida: d.texto = o.texto; break;
+        case TipoValor::Numero: d.numero = o.numero; break;
+        case TipoValor::Booleano: d.booleano = o.booleano; break;
+        case TipoValor::Lista: d.lista = o.lista; break;
+        case TipoValor::Elemento: d.elemento = o.elemento; break;
+        case TipoValor::Empaquetado:
+            d.subtipo = o.subtipo;
+            std::copy(std::begin(o.datos), std::end(o.datos), std::begin(d.datos));
+            break;
+        case TipoValor::Otro: break;
+    }
+}
+}  // namespace
+
+ErrorAX Mundo::leer(const Nodo* n, int id, Valor& valor) const {
     for (const auto& [atributo, codigo] : n->errores)
-        if (atributo == nombre) return codigo;
-    const Valor* v = n->atributo(nombre);
-    if (!v) return errorax::atributoNoAdmitido;
-    valor = *v;
-    return errorax::exito;
+        if (atributo == id) return codigo;
+    if (const Valor* v = n->atributo(id)) {
+        copiar(valor, *v);
+        return errorax::exito;
+    }
+    // Implicit attributes, unless the scene set them: answered from the tree as it is now, so
+    // a removed node leaves them too.
+    static const int PADRE = idAtributo("AXParent"), VENTANA = idAtributo("AXWindow"),
+                     VENTANAS = idAtributo("AXWindows");
+    if (id == PADRE && n->padre) {
+        valor = Valor::deElemento(n->padre->elemento());
+        return errorax::exito;
+    }
+    if (id == VENTANA) {
+        for (const Nodo* a = n->padre; a; a = a->padre)
+            if (a->rol() == "AXWindow") {
+                valor = Valor::deElemento(a->elemento());
+                return errorax::exito;
+            }
+    }
+    if (id == VENTANAS && !n->padre && !n->huerfano) {
+        Valor lista;
+        lista.tipo = TipoValor::Lista;
+        for (const Nodo* h : n->hijos)
+            if (h->rol() == "AXWindow") lista.lista.push_back(Valor::deElemento(h->elemento()));
+        valor = std::move(lista);
+        return errorax::exito;
+    }
+    return errorax::atributoNoAdmitido;
 }
 
 ErrorAX Mundo::copiarAtributo(const Elemento& el, const std::string& nombre, Valor& valor) {
     Nodo* n = nullptr;
     ErrorAX e = entrar(el, n);
-    if (e == errorax::exito) e = n ? leer(n, nombre, valor) : leerSistema(nombre, valor);
+    if (e == errorax::exito) e = n ? leer(n, idConocido(nombre), valor) : leerSistema(nombre, valor);
     ++lecturas_;
     if (hayLecturas_) disparar(Disparador::Tipo::Lecturas, lecturas_);
     return e;
 }
+
 
 ErrorAX Mundo::copiarAtributos(const Elemento& el, const std::vector<std::string>& nombres,
                                std::vector<Valor>& valores) {
     Nodo* n = nullptr;
     ErrorAX e = entrar(el, n);
     if (e == errorax::exito) {
+        if (nombres != nombresLote_) {
+            nombresLote_ = nombres;
+            idsLote_.clear();
+            for (const auto& nombre : nombres) idsLote_.push_back(idAtributo(nombre));
+        }
         valores.resize(nombres.size());
         for (std::size_t i = 0; i < nombres.size(); ++i) {
-            const ErrorAX slot = n ? leer(n, nombres[i], valores[i]) : leerSistema(nombres[i], valores[i]);
-            if (slot != errorax::exito) valores[i] = Valor::deError(slot);
+            const ErrorAX slot = n ? leer(n, idsLote_[i], valores[i]) : leerSistema(nombres[i], valores[i]);
+            if (slot != errorax::exito) ponerError(valores[i], slot);
         }
     } else {
         valores.clear();
@@ -188,12 +292,10 @@ ErrorAX Mundo::copiarAtributos(const Elemento& el, const std::vector<std::string
 ErrorAX Mundo::copiarNombresAcciones(const Elemento& el, Valor& nombres) {
     Nodo* n = nullptr;
     if (ErrorAX e = entrar(el, n)) return e;
-    if (!n) {
-        nombres = Valor{};
-        nombres.tipo = TipoValor::Lista;
-        return errorax::exito;
-    }
-    nombres = n->acciones;
+    nombres = Valor{};
+    nombres.tipo = TipoValor::Lista;
+    if (n)
+        for (const auto& a : n->acciones) nombres.lista.push_back(Valor::deCadena(a));
     return errorax::exito;
 }
 
@@ -202,9 +304,7 @@ ErrorAX Mundo::realizarAccion(const Elemento& el, const std::string& accion) {
     ErrorAX e = entrar(el, n);
     if (e == errorax::exito && !n) e = errorax::accionNoAdmitida;
     if (e == errorax::exito &&
-        std::none_of(n->acciones.lista.begin(), n->acciones.lista.end(), [&](const Valor& v) {
-            return v.tipo == TipoValor::Cadena && v.texto == accion;
-        }))
+        std::find(n->acciones.begin(), n->acciones.end(), accion) == n->acciones.end())
         e = errorax::accionNoAdmitida;
     if (e == errorax::exito && n->fallaAccion) e = errorax::fallo;
     if (e == errorax::exito) {

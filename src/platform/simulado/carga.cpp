@@ -172,8 +172,7 @@ public:
         // An application's root without a role still behaves as the application element.
         std::string rol = padre ? "" : "AXApplication";
         if (j.contains("AXRole") && j["AXRole"].is_string()) rol = j["AXRole"].get<std::string>();
-        n->acciones.tipo = TipoValor::Lista;
-        for (const auto& a : accionesPorOmision(rol)) n->acciones.lista.push_back(Valor::deCadena(a));
+        n->acciones = accionesPorOmision(rol);
         n->ajustables = ajustablesPorOmision(rol);
         for (const auto& [clave, v] : j.items()) {
             const std::string r = en(ruta, clave);
@@ -188,15 +187,14 @@ public:
                 if (n->id.empty()) fallar(r, "id vacío");
                 if (!escena_.porId.emplace(n->id, n).second) fallar(r, "id repetido «" + n->id + "»");
             } else if (clave == "acciones") {
-                n->acciones.lista.clear();
-                for (const auto& a : cadenas(v, r)) n->acciones.lista.push_back(Valor::deCadena(a));
+                n->acciones = cadenas(v, r);
             } else if (clave == "ajustables") {
                 n->ajustables = cadenas(v, r);
             } else if (clave == "errores") {
                 objeto(v, r);
                 for (const auto& [atributo, codigo] : v.items())
                     n->errores.emplace_back(
-                        atributo, static_cast<ErrorAX>(entero(codigo, en(r, atributo), INT32_MIN,
+                        idAtributo(atributo), static_cast<ErrorAX>(entero(codigo, en(r, atributo), INT32_MIN,
                                                               INT32_MAX)));
             } else if (clave == "invalido") {
                 n->invalido = booleano(v, r);
@@ -214,6 +212,8 @@ public:
 
     // Second pass, once every id is known: attribute values, references included.
     void atributos(Nodo* n, const Json& j, const std::string& ruta) const {
+        n->claves.reserve(j.size());
+        n->valores.reserve(j.size());
         for (const auto& [clave, v] : j.items()) {
             if (clave.rfind("AX", 0) != 0) continue;
             const std::string r = en(ruta, clave);
@@ -234,28 +234,8 @@ public:
             } else {
                 valor_ = valor(v, r);
             }
-            if (clave == "AXParent") n->padreImplicito = false;
-            if (clave == "AXWindow") n->ventanaImplicita = false;
-            if (clave == "AXWindows") n->ventanasImplicitas = false;
-            n->atributos.emplace_back(clave, std::move(valor_));
-        }
-    }
-
-    void implicitos(Nodo* n) const {
-        if (n->padreImplicito && n->padre) n->atributos.emplace_back("AXParent", Valor::deElemento(n->padre->elemento()));
-        if (n->ventanaImplicita) {
-            for (Nodo* a = n->padre; a; a = a->padre)
-                if (a->rol() == "AXWindow") {
-                    n->atributos.emplace_back("AXWindow", Valor::deElemento(a->elemento()));
-                    break;
-                }
-        }
-        if (n->ventanasImplicitas && n->padre == nullptr) {
-            Valor ventanas;
-            ventanas.tipo = TipoValor::Lista;
-            for (Nodo* h : n->hijos)
-                if (h->rol() == "AXWindow") ventanas.lista.push_back(Valor::deElemento(h->elemento()));
-            n->atributos.emplace_back("AXWindows", std::move(ventanas));
+            n->claves.push_back(idAtributo(clave));
+            n->valores.push_back(std::move(valor_));
         }
     }
 
@@ -461,7 +441,6 @@ public:
             for (std::size_t i = 0; i < ps.size(); ++i) programa(ps[i], en("programas", i));
         }
         for (const auto& pendiente : pendientes_) atributos(pendiente.nodo, *pendiente.json, pendiente.ruta);
-        for (const auto& pendiente : pendientes_) implicitos(pendiente.nodo);
 
         bool hayDelante = false, hayFoco = false;
         for (const auto& [clave, v] : raiz.items()) {

@@ -40,18 +40,25 @@ struct NucleoSim final : NucleoElemento {
     bool igual(const NucleoElemento& otro) const override;
 };
 
+// Attribute names are interned to small numbers once, so the batch read of the snapshot compares
+// integers instead of strings. Process-wide and guarded: several desktops may load at once.
+int idAtributo(std::string_view nombre);  // interns a new name
+int idConocido(std::string_view nombre);  // -1 for a name never interned
+
 struct Nodo {
     std::string id;  // scene id, or empty
     Pid pid = 0;
     Nodo* padre = nullptr;      // enclosing node; null for an application element
     Nodo* aplicacion = nullptr;  // its application element (itself for one)
     std::vector<Nodo*> hijos;    // the element nodes of its AXChildren, in order
-    // Attribute values, built at load time so that a read is a copy. Few per node: a linear
-    // search over them beats hashing the name.
-    std::vector<std::pair<std::string, Valor>> atributos;
-    Valor acciones;  // list of strings
+    // Attribute values by interned name, built at load time so that a read is a copy. Few per
+    // node: a linear search over small integers beats any map. The names sit apart from the
+    // values so that a search touches one cache line, not one per value.
+    std::vector<int> claves;
+    std::vector<Valor> valores;
+    std::vector<std::string> acciones;
     std::vector<std::string> ajustables;
-    std::vector<std::pair<std::string, ErrorAX>> errores;
+    std::vector<std::pair<int, ErrorAX>> errores;
     bool invalido = false;
     bool huerfano = false;  // application element of a process the scene does not run
     bool fallaAccion = false;
@@ -59,15 +66,13 @@ struct Nodo {
     float espera = 0;  // messaging timeout set on it; 0: none
     bool todoSeleccionado = false;
     std::string nombreQuitado;  // its log name when it was removed (the path no longer leads to it)
-    bool padreImplicito = true;   // AXParent not set by the scene
-    bool ventanaImplicita = true;  // AXWindow not set by the scene
-    bool ventanasImplicitas = true;  // AXWindows not set by the scene
     std::shared_ptr<const NucleoSim> nucleo;
 
     Elemento elemento() const { return Elemento(nucleo); }
-    const Valor* atributo(std::string_view nombre) const;
+    const Valor* atributo(int id) const;
+    Valor* atributo(int id);
+    const Valor* atributo(std::string_view nombre) const { return atributo(idConocido(nombre)); }
     void poner(std::string_view nombre, Valor valor);
-    void quitarAtributo(std::string_view nombre);
     bool ajustable(std::string_view nombre) const;
     std::string rol() const;
     std::optional<Rect> marco() const;
@@ -209,7 +214,7 @@ private:
     ErrorAX entrar(const Elemento& el, Nodo*& nodo, bool mensaje = true);
     Nodo* nodoDe(const Elemento& el) const;
     double esperaEnVigor(const Nodo* n) const;
-    ErrorAX leer(Nodo* n, std::string_view nombre, Valor& valor);
+    ErrorAX leer(const Nodo* n, int id, Valor& valor) const;
     ErrorAX leerSistema(std::string_view nombre, Valor& valor);
     Nodo* nodoAplicacion(Pid pid);
     Programa* programa(Pid pid);
@@ -258,6 +263,10 @@ private:
     std::map<Nodo*, std::vector<EntradaVentana>> minimizadas_;
     std::vector<std::pair<Pid, double>> activacionesPendientes_;
     bool hayLecturas_ = false;
+    // The names of the last batch read and their ids: the snapshot asks for the same 13 names
+    // at every node.
+    std::vector<std::string> nombresLote_;
+    std::vector<int> idsLote_;
 
     // Counters of the counted triggers.
     std::int64_t textos_ = 0;

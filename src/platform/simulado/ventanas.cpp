@@ -174,14 +174,13 @@ void Mundo::quitar(Nodo* n) {
     if (Nodo* padre = n->padre) {
         std::erase(padre->hijos, n);
         auto quitarDe = [&](Nodo* de, const char* clave) {
-            for (auto& [nombre, v] : de->atributos)
-                if (nombre == clave && v.tipo == TipoValor::Lista)
-                    std::erase_if(v.lista, [&](const Valor& x) {
-                        return x.tipo == TipoValor::Elemento && x.elemento.nucleo() == n->nucleo.get();
-                    });
+            if (Valor* v = de->atributo(idAtributo(clave)); v && v->tipo == TipoValor::Lista)
+                std::erase_if(v->lista, [&](const Valor& x) {
+                    return x.tipo == TipoValor::Elemento && x.elemento.nucleo() == n->nucleo.get();
+                });
         };
         quitarDe(padre, "AXChildren");
-        if (padre->padre == nullptr) quitarDe(padre, "AXWindows");
+        if (padre->padre == nullptr) quitarDe(padre, "AXWindows");  // when the scene lists them
     }
 }
 
