@@ -12,14 +12,18 @@ if(NOT CMAKE_OSX_ARCHITECTURES)
 endif()
 set_target_properties(tulma_platform PROPERTIES OSX_ARCHITECTURES "${CMAKE_OSX_ARCHITECTURES}")
 
-# Objective-C++ sources are built by the C++ compiler, told the language and ARC explicitly.
+# Objective-C++ sources are built by the C++ compiler (the project enables no Objective-C
+# language, so ".mm" counts as C++), told the language and ARC explicitly.
 set(tulma_macos_objc ${tulma_macos_fuentes})
 list(FILTER tulma_macos_objc INCLUDE REGEX "\\.mm$")
 set_source_files_properties(${tulma_macos_objc} PROPERTIES
-  LANGUAGE CXX
   COMPILE_OPTIONS "-xobjective-c++;-fobjc-arc")
 
 foreach(marco ApplicationServices CoreGraphics AppKit Carbon CoreFoundation)
   find_library(TULMA_MARCO_${marco} ${marco} REQUIRED)
   target_link_libraries(tulma_platform PRIVATE ${TULMA_MARCO_${marco}})
 endforeach()
+# The Objective-C runtime that ARC code calls into, named outright: the link is made by the C++
+# driver, which adds it only when told to link an Objective-C program.
+find_library(TULMA_OBJC objc REQUIRED)
+target_link_libraries(tulma_platform PRIVATE ${TULMA_OBJC})
