@@ -14,7 +14,7 @@
 namespace tulma {
 
 struct OpcionesEscritorio {
-    std::string rutaRegistro;   // append one JSON line per effect to this file, flushed per line
+    std::string rutaRegistro{};  // append one JSON line per effect to this file, flushed per line
     bool relojVirtual = false;  // sleeps and slow elements advance time instantly
 };
 
