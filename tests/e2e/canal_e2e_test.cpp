@@ -173,7 +173,9 @@ TEST(Canal, MilOrdenesConParadas) {
         } else {
             EXPECT_FALSE(debeParar.count(id)) << id;
         }
-        if (!seguidaDeParada.count(id)) EXPECT_EQ(r["ok"], true) << id;
+        if (!seguidaDeParada.count(id)) {
+            EXPECT_EQ(r["ok"], true) << id;
+        }
     }
     EXPECT_EQ(vistas.size(), 1000u);
     EXPECT_EQ(respuestasParar, paradas);
