@@ -158,7 +158,6 @@ typedef std::uint32_t CGWindowListOption;
 
 enum CGEventSourceStateID : std::int32_t {
     kCGEventSourceStatePrivate = -1,
-    kCGEventSourceStateCombinedSessionState = 0,
     kCGEventSourceStateHIDSystemState = 1,
 };
 enum CGEventType : std::uint32_t {
@@ -179,7 +178,6 @@ enum CGEventTapLocation : std::uint32_t {
     kCGHIDEventTap = 0,
 };
 enum CGScrollEventUnit : std::uint32_t {
-    kCGScrollEventUnitPixel = 0,
     kCGScrollEventUnitLine = 1,
 };
 enum : CGEventFlags {
@@ -290,13 +288,10 @@ typedef struct {
 
 typedef NSUInteger NSApplicationActivationOptions;
 enum : NSUInteger {
-    NSApplicationActivateAllWindows = 1 << 0,
     NSApplicationActivateIgnoringOtherApps = 1 << 1,
 };
 enum NSApplicationActivationPolicy : NSInteger {
     NSApplicationActivationPolicyRegular = 0,
-    NSApplicationActivationPolicyAccessory = 1,
-    NSApplicationActivationPolicyProhibited = 2,
 };
 
 __attribute__((objc_root_class))
