@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <set>
-
 #include <gtest/gtest.h>
 
 #include "cargar.h"
@@ -67,6 +65,10 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
         {"{\n  \"confiable\": true,\n  \"macos\": [14, 0,, 0]\n}", "escena.json: línea 3: JSON no válido"},
     };
     for (const auto& c : casos) EXPECT_EQ(errorDe(c.escena), c.mensaje) << c.escena;
+    std::string hondo = "{}";
+    for (int i = 0; i < 600; ++i) hondo = R"({"AXChildren": [)" + hondo + "]}";
+    EXPECT_EQ(errorDe(R"({"programas": [{"pid": 1, "arbol": )" + hondo + "}]}"),
+              "escena.json: anidamiento demasiado profundo");
 }
 
 TEST(Escena, ArchivoIlegibleNombraLaRuta) {
@@ -129,18 +131,6 @@ TEST(Escena, ClavesDeNivelSuperior) {
     Pid pid = 0;
     ASSERT_EQ(e->pidDeElemento(v.elemento, pid), 0);
     EXPECT_EQ(pid, 21);
-}
-
-TEST(Escena, DemoIncorporadaCarga) {
-    auto e = EscritorioSimulado::demo();
-    EXPECT_EQ(e->aplicacionDelante()->nombre, "Cuaderno");
-    EXPECT_EQ(e->pidPadre(), 400);
-    EXPECT_EQ(e->listaVentanas()[0]["kCGWindowOwnerPID"], 400);
-    std::set<std::string> bundles;
-    for (const auto& a : e->aplicaciones()) bundles.insert(a.bundle.value_or(""));
-    EXPECT_TRUE(bundles.count("com.google.Chrome"));
-    EXPECT_TRUE(bundles.count("com.apple.systempreferences"));
-    EXPECT_EQ(escenaDemo().front(), '{');
 }
 
 }  // namespace

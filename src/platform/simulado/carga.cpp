@@ -550,6 +550,24 @@ EntradaVentana entradaVentana(const Json& j, const std::string& ruta, const Esce
     return e;
 }
 
+namespace {
+// Nesting beyond any real tree is refused before anything recurses over it (copies, the loader,
+// hit-tests): the parser itself does not recurse, everything after it does.
+constexpr std::size_t MAX_PROFUNDIDAD = 1000;
+
+bool demasiadoProfunda(const Json& raiz) {
+    std::vector<std::pair<const Json*, std::size_t>> pila{{&raiz, 1}};
+    while (!pila.empty()) {
+        auto [j, nivel] = pila.back();
+        pila.pop_back();
+        if (nivel > MAX_PROFUNDIDAD) return true;
+        if (j->is_structured())
+            for (const auto& h : *j) pila.emplace_back(&h, nivel + 1);
+    }
+    return false;
+}
+}  // namespace
+
 Escena cargarEscena(const std::string& texto, const std::string& nombre, const Mundo* mundo) {
     Json raiz;
     try {
@@ -559,6 +577,7 @@ Escena cargarEscena(const std::string& texto, const std::string& nombre, const M
         const auto linea = 1 + std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n');
         throw ErrorEscena(nombre + ": línea " + std::to_string(linea) + ": JSON no válido");
     }
+    if (demasiadoProfunda(raiz)) throw ErrorEscena(nombre + ": anidamiento demasiado profundo");
     Cargador cargador(mundo);
     try {
         return cargador.cargar(raiz);
