@@ -153,9 +153,11 @@ public:
         // stays registered, so this turns for the life of the process.
         for (;;) CFRunLoopRun();
     }
+    // The reader thread may still be using the agent's objects: ending without running static
+    // destructors keeps it from touching them half destroyed. Nothing else is left to flush.
     [[noreturn]] void terminar(int estado) override {
         std::fflush(nullptr);
-        std::exit(estado);
+        std::_Exit(estado);
     }
 
 private:
