@@ -311,7 +311,8 @@ ErrorAX Mundo::realizarAccion(const Elemento& el, const std::string& accion) {
         const std::string rol = n->rol();
         if (accion == "AXPress" && rol == "AXCheckBox") {
             const Valor* v = n->atributo("AXValue");
-            const bool marcado = v && v->tipo == TipoValor::Numero && v->numero >= 1;
+            const bool marcado = v && ((v->tipo == TipoValor::Numero && v->numero >= 1) ||
+                                       (v->tipo == TipoValor::Booleano && v->booleano));
             n->poner("AXValue", Valor::deNumero(marcado ? 0 : 1));
         } else if (accion == "AXRaise" && rol == "AXWindow") {
             alFrente(n);
