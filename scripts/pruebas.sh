@@ -9,4 +9,5 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${TULMA_TIPO:-RelWithDebInfo}"
       -DTULMA_WERROR=$werror -DTULMA_BENCH="${TULMA_BENCH:-ON}" \
       -DCMAKE_CXX_FLAGS="${TULMA_FLAGS:-}" >/dev/null
 cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "$@"
+nucleos=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+ctest --test-dir "$dir" --output-on-failure -j"$nucleos" "$@"
