@@ -62,6 +62,7 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
         {R"({"reacciones": [{"cuando": {"tecla": 36, "m": 2}}]})",
          "escena.json: reacciones[0].cuando.m: clave desconocida"},
         {"[1, 2]", "escena.json: la escena debe ser un objeto JSON"},
+        {R"({"macos": [1e309, 0, 0]})", "escena.json: JSON no válido (número fuera de rango)"},
         {"{\n  \"confiable\": true,\n  \"macos\": [14, 0,, 0]\n}", "escena.json: línea 3: JSON no válido"},
     };
     for (const auto& c : casos) EXPECT_EQ(errorDe(c.escena), c.mensaje) << c.escena;

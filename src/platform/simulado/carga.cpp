@@ -576,6 +576,9 @@ Escena cargarEscena(const std::string& texto, const std::string& nombre, const M
         const std::size_t hasta = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, texto.size());
         const auto linea = 1 + std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n');
         throw ErrorEscena(nombre + ": línea " + std::to_string(linea) + ": JSON no válido");
+    } catch (const Json::exception&) {
+        // A number too large for a double: the parser does not say where.
+        throw ErrorEscena(nombre + ": JSON no válido (número fuera de rango)");
     }
     if (demasiadoProfunda(raiz)) throw ErrorEscena(nombre + ": anidamiento demasiado profundo");
     Cargador cargador(mundo);
@@ -584,6 +587,10 @@ Escena cargarEscena(const std::string& texto, const std::string& nombre, const M
     } catch (const FalloEscena& f) {
         throw ErrorEscena(f.ruta.empty() ? nombre + ": " + f.mensaje
                                          : nombre + ": " + f.ruta + ": " + f.mensaje);
+    } catch (const Json::exception&) {
+        // Every value's type is checked before it is read; this only keeps a slip from ending
+        // the process.
+        throw ErrorEscena(nombre + ": escena no válida");
     }
 }
 
