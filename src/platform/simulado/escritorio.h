@@ -18,7 +18,9 @@ struct OpcionesEscritorio {
     bool relojVirtual = false;  // sleeps and slow elements advance time instantly
 };
 
-// A scene that cannot be loaded. `what()` names the file and the place of the fault.
+// A scene that cannot be loaded (or a log file that cannot be opened). `what()` names the file
+// and the place of the fault: "escena.json: programas[0].arbol.AXTitle: valor no válido", or
+// "escena.json: línea 3: JSON no válido".
 class ErrorEscena : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -48,6 +50,8 @@ const std::string& escenaDemo();
 
 // A scene with one application in front and one window of about `nodos` nodes, shaped like a
 // real page: nested groups, lists, links, texts and fields, part of it scrolled out of view.
+// The application is pid 100 (own pid 90, parent 91); its window has the id "ventana", the page
+// "web" and the focused search field "buscar". The same arguments give the same scene.
 Json generarEscena(int nodos, unsigned semilla = 1);
 
 }  // namespace tulma
