@@ -1,6 +1,8 @@
 // Accessibility services of the simulated desktop: reads, batch reads, implicit attributes,
 // actions, writes, hit-tests and messaging timeouts with slow elements.
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "cargar.h"
@@ -75,6 +77,20 @@ TEST(Accesibilidad, AtributosImplicitos) {
     EXPECT_EQ(v.lista[0].elemento, e->elementoParaPruebas("ventana"));
     EXPECT_EQ(e->crearElementoAplicacion(7), e->elementoParaPruebas("app"));
     EXPECT_FALSE(e->crearElementoAplicacion(7) == e->crearElementoAplicacion(8));
+}
+
+// In a process of its own: the first read the process ever makes is of an implicit attribute.
+TEST(Accesibilidad, ImplicitoEnLaPrimeraLecturaDelProceso) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto e = cargar(ESCENA);
+            Valor v;
+            const bool bien = e->copiarAtributo(e->elementoParaPruebas("boton"), "AXParent", v) == 0 &&
+                              v.elemento == e->elementoParaPruebas("grupo");
+            std::_Exit(bien ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Accesibilidad, LecturaEnLoteAlineada) {

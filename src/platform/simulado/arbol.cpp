@@ -42,6 +42,14 @@ int idConocido(std::string_view nombre) {
     return it == tabla.end() ? -1 : it->second;
 }
 
+namespace {
+// Interned before any call: a read asks `idConocido` for its name, and an implicit attribute that
+// no scene sets would otherwise be unknown on the first read of the process.
+const int PADRE = idAtributo("AXParent");
+const int VENTANA = idAtributo("AXWindow");
+const int VENTANAS = idAtributo("AXWindows");
+}  // namespace
+
 const Valor* Nodo::atributo(int id) const {
     for (std::size_t i = 0; i < claves.size(); ++i)
         if (claves[i] == id) return &valores[i];
@@ -232,8 +240,6 @@ ErrorAX Mundo::leer(const Nodo* n, int id, Valor& valor) const {
     }
     // Implicit attributes, unless the scene set them: answered from the tree as it is now, so
     // a removed node leaves them too.
-    static const int PADRE = idAtributo("AXParent"), VENTANA = idAtributo("AXWindow"),
-                     VENTANAS = idAtributo("AXWindows");
     if (id == PADRE && n->padre) {
         valor = Valor::deElemento(n->padre->elemento());
         return errorax::exito;
