@@ -14,9 +14,9 @@ namespace {
 using namespace tulma;
 
 const std::vector<std::string> ATRIBUTOS = {
-    "AXRole",     "AXSubrole", "AXTitle",    "AXDescription", "AXValue",
-    "AXPlaceholderValue", "AXEnabled", "AXFocused", "AXPosition", "AXSize",
-    "AXChildren", "AXSelected", "AXExpanded"};
+    "AXRole",    "AXSubrole", "AXTitle",    "AXDescription", "AXValue",    "AXPlaceholderValue",
+    "AXEnabled", "AXFocused", "AXPosition", "AXSize",        "AXChildren", "AXSelected",
+    "AXExpanded"};
 
 std::unique_ptr<EscritorioSimulado> escritorio(int nodos) {
     OpcionesEscritorio o;
@@ -55,7 +55,8 @@ BENCHMARK(BM_LecturaEnLotePorNodo)->Arg(1000)->Arg(4000)->Arg(8000);
 
 void BM_CargaDeEscena(benchmark::State& estado) {
     const std::string texto = generarEscena(static_cast<int>(estado.range(0)), 1).dump();
-    for (auto _ : estado) benchmark::DoNotOptimize(EscritorioSimulado::desdeTexto(texto, "generada"));
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(EscritorioSimulado::desdeTexto(texto, "generada"));
 }
 BENCHMARK(BM_CargaDeEscena)->Arg(1000)->Unit(benchmark::kMillisecond);
 

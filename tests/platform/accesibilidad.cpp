@@ -1,9 +1,9 @@
 // Accessibility services of the simulated desktop: reads, batch reads, implicit attributes,
 // actions, writes, hit-tests and messaging timeouts with slow elements.
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "cargar.h"
 
@@ -86,8 +86,9 @@ TEST(Accesibilidad, ImplicitoEnLaPrimeraLecturaDelProceso) {
         {
             auto e = cargar(ESCENA);
             Valor v;
-            const bool bien = e->copiarAtributo(e->elementoParaPruebas("boton"), "AXParent", v) == 0 &&
-                              v.elemento == e->elementoParaPruebas("grupo");
+            const bool bien =
+                e->copiarAtributo(e->elementoParaPruebas("boton"), "AXParent", v) == 0 &&
+                v.elemento == e->elementoParaPruebas("grupo");
             std::_Exit(bien ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
@@ -117,7 +118,8 @@ TEST(Accesibilidad, SistemaDaElProgramaYSuFoco) {
     ASSERT_EQ(e->copiarAtributo(sistema, "AXFocusedUIElement", v), 0);
     EXPECT_EQ(v.elemento, e->elementoParaPruebas("campo"));
     auto sinFoco = cargar(R"({"programas": [{"pid": 3}], "foco_sistema": null})");
-    EXPECT_NE(sinFoco->copiarAtributo(sinFoco->crearElementoSistema(), "AXFocusedApplication", v), 0);
+    EXPECT_NE(sinFoco->copiarAtributo(sinFoco->crearElementoSistema(), "AXFocusedApplication", v),
+              0);
 }
 
 TEST(Accesibilidad, AccionesYEscrituras) {
@@ -140,11 +142,13 @@ TEST(Accesibilidad, AccionesYEscrituras) {
     EXPECT_TRUE(ajustable);
     ASSERT_EQ(e->esAtributoAjustable(e->elementoParaPruebas("boton"), "AXValue", ajustable), 0);
     EXPECT_FALSE(ajustable);
-    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("boton"), "AXTitle", Valor::deCadena("x")), -25205);
+    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("boton"), "AXTitle", Valor::deCadena("x")),
+              -25205);
     Valor v;
     e->copiarAtributo(e->elementoParaPruebas("boton"), "AXTitle", v);
     EXPECT_EQ(v.texto, "Aceptar");
-    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("campo"), "AXValue", Valor::deCadena("adiós")), 0);
+    EXPECT_EQ(
+        e->ponerAtributo(e->elementoParaPruebas("campo"), "AXValue", Valor::deCadena("adiós")), 0);
     e->copiarAtributo(e->elementoParaPruebas("campo"), "AXValue", v);
     EXPECT_EQ(v.texto, "adiós");
     Pid pid = 0;
@@ -159,12 +163,9 @@ TEST(Accesibilidad, HitTestProfundidadYOrden) {
         const char* id;  // null: the call fails
     };
     const Caso casos[] = {
-        {20, 20, "boton"},    // inside a group that has no frame
-        {100, 60, "campo"},
-        {20, 60, "tapa"},     // the later sibling lies on top
-        {300, 200, "ventana"},
-        {399, 299, "ventana"},
-        {400, 100, nullptr},  // right edge is outside
+        {20, 20, "boton"},                        // inside a group that has no frame
+        {100, 60, "campo"},    {20, 60, "tapa"},  // the later sibling lies on top
+        {300, 200, "ventana"}, {399, 299, "ventana"}, {400, 100, nullptr},  // right edge is outside
         {500, 500, nullptr},
     };
     for (const auto& c : casos) {
@@ -180,7 +181,8 @@ TEST(Accesibilidad, HitTestProfundidadYOrden) {
 }
 
 TEST(Accesibilidad, VentanaSinElementoHaceFallarElHitTest) {
-    auto e = cargar(R"({"ventanas": [{"kCGWindowOwnerPID": 1, "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 50, "Height": 50}}]})");
+    auto e = cargar(
+        R"({"ventanas": [{"kCGWindowOwnerPID": 1, "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 50, "Height": 50}}]})");
     Elemento hit;
     EXPECT_EQ(e->elementoEnPosicion(e->crearElementoSistema(), 10, 10, hit), -25200);
 }
@@ -194,11 +196,9 @@ TEST(Accesibilidad, EsperaEnVigorConElementoLento) {
         double ms;
     };
     const Caso casos[] = {
-        {0, 0, 0, 0, 700},            // 6 s default
-        {0, 0, 0.6f, -25204, 600},
-        {0, 0.5f, 0.6f, -25204, 500},
-        {1, 0.5f, 0.6f, 0, 700},
-        {0.65f, 0, 0, -25204, 650},
+        {0, 0, 0, 0, 700},  // 6 s default
+        {0, 0, 0.6f, -25204, 600}, {0, 0.5f, 0.6f, -25204, 500},
+        {1, 0.5f, 0.6f, 0, 700},   {0.65f, 0, 0, -25204, 650},
     };
     for (const auto& c : casos) {
         auto e = cargar(ESCENA);
@@ -208,14 +208,16 @@ TEST(Accesibilidad, EsperaEnVigorConElementoLento) {
         if (c.sistema) e->ponerEsperaMensajes(e->crearElementoSistema(), c.sistema);
         const double antes = e->relojMs();
         Valor v;
-        EXPECT_EQ(e->copiarAtributo(lento, "AXTitle", v), c.error) << c.propia << c.programa << c.sistema;
+        EXPECT_EQ(e->copiarAtributo(lento, "AXTitle", v), c.error)
+            << c.propia << c.programa << c.sistema;
         EXPECT_NEAR(e->relojMs() - antes, c.ms, 0.01);
         std::vector<Valor> vs;
         EXPECT_EQ(e->copiarAtributos(lento, {"AXRole", "AXTitle"}, vs), c.error);
         EXPECT_NEAR(e->relojMs() - antes, 2 * c.ms, 0.01);
     }
     auto e = cargar(ESCENA);
-    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("lento"), "AXPress"), -25200);  // falla_accion
+    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("lento"), "AXPress"),
+              -25200);  // falla_accion
 }
 
 }  // namespace

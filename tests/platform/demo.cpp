@@ -1,9 +1,9 @@
 // The built-in demo scene has every piece a new user needs to try each command and see each
 // guard refuse; generated scenes are shaped like pages and reproducible.
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "cargar.h"
 
@@ -24,20 +24,22 @@ std::string cadena(Plataforma& p, const Elemento& el, const char* nombre) {
 
 std::optional<Rect> marco(Plataforma& p, const Elemento& el) {
     Valor pos, tam;
-    if (p.copiarAtributo(el, "AXPosition", pos) || p.copiarAtributo(el, "AXSize", tam)) return std::nullopt;
+    if (p.copiarAtributo(el, "AXPosition", pos) || p.copiarAtributo(el, "AXSize", tam))
+        return std::nullopt;
     return Rect{pos.datos[0], pos.datos[1], tam.datos[0], tam.datos[1]};
 }
 
 std::vector<Nodo> arbol(Plataforma& p, Pid pid) {
     std::vector<Nodo> nodos;
-    std::function<void(const Elemento&, std::optional<Rect>)> visitar = [&](const Elemento& el, std::optional<Rect> recorte) {
-        Nodo n{el, cadena(p, el, "AXRole"), cadena(p, el, "AXSubrole"), marco(p, el), recorte};
-        nodos.push_back(n);
-        if (n.rol == "AXScrollArea" || n.rol == "AXWebArea") recorte = n.marco;
-        Valor hijos;
-        if (p.copiarAtributo(el, "AXChildren", hijos) == 0)
-            for (const auto& h : hijos.lista) visitar(h.elemento, recorte);
-    };
+    std::function<void(const Elemento&, std::optional<Rect>)> visitar =
+        [&](const Elemento& el, std::optional<Rect> recorte) {
+            Nodo n{el, cadena(p, el, "AXRole"), cadena(p, el, "AXSubrole"), marco(p, el), recorte};
+            nodos.push_back(n);
+            if (n.rol == "AXScrollArea" || n.rol == "AXWebArea") recorte = n.marco;
+            Valor hijos;
+            if (p.copiarAtributo(el, "AXChildren", hijos) == 0)
+                for (const auto& h : hijos.lista) visitar(h.elemento, recorte);
+        };
     visitar(p.crearElementoAplicacion(pid), std::nullopt);
     return nodos;
 }
@@ -62,7 +64,8 @@ TEST(Demo, TieneCadaPieza) {
     auto e = EscritorioSimulado::demo();
     const Pid editor = e->aplicacionDelante()->pid;
     const auto nodosEditor = arbol(*e, editor);
-    for (const char* rol : {"AXWindow", "AXButton", "AXTextArea", "AXCheckBox", "AXScrollArea", "AXList"})
+    for (const char* rol :
+         {"AXWindow", "AXButton", "AXTextArea", "AXCheckBox", "AXScrollArea", "AXList"})
         EXPECT_GT(contar(nodosEditor, rol), 0) << rol;
     EXPECT_EQ(contar(nodosEditor, "AXTextField", "AXSearchField"), 1);
     EXPECT_EQ(contar(nodosEditor, "AXTextField", "AXSecureTextField"), 1);
@@ -85,7 +88,9 @@ TEST(Demo, TieneCadaPieza) {
     const auto navegador = pidDeBundle(*e, "com.google.Chrome");
     ASSERT_TRUE(navegador);
     EXPECT_EQ(contar(arbol(*e, *navegador), "AXWebArea"), 1);
-    EXPECT_EQ(e->ponerAtributo(e->crearElementoAplicacion(*navegador), "AXEnhancedUserInterface", Valor::deBooleano(true)), 0);
+    EXPECT_EQ(e->ponerAtributo(e->crearElementoAplicacion(*navegador), "AXEnhancedUserInterface",
+                               Valor::deBooleano(true)),
+              0);
     ASSERT_TRUE(pidDeBundle(*e, "com.apple.systempreferences"));
 
     // The host's window lies over a corner of the editor's, in front of it.
@@ -98,8 +103,10 @@ TEST(Demo, TieneCadaPieza) {
     EXPECT_TRUE(seCortan(anfitrion, deEditor));
     EXPECT_FALSE(contiene(anfitrion, deEditor.centro()));
     Elemento hit;
-    ASSERT_EQ(e->elementoEnPosicion(e->crearElementoSistema(), static_cast<float>(anfitrion.centro().x),
-                                    static_cast<float>(anfitrion.centro().y), hit), 0);
+    ASSERT_EQ(
+        e->elementoEnPosicion(e->crearElementoSistema(), static_cast<float>(anfitrion.centro().x),
+                              static_cast<float>(anfitrion.centro().y), hit),
+        0);
     Pid pid = 0;
     e->pidDeElemento(hit, pid);
     EXPECT_EQ(pid, e->pidPadre());
@@ -114,7 +121,8 @@ TEST(Demo, EscenaGenerada) {
         auto e = cargar(j.dump());
         const auto nodos = arbol(*e, e->aplicacionDelante()->pid);
         EXPECT_NEAR(static_cast<double>(nodos.size()), tamano, tamano * 0.1 + 8) << tamano;
-        for (const char* rol : {"AXGroup", "AXList", "AXLink", "AXStaticText", "AXTextField", "AXHeading"})
+        for (const char* rol :
+             {"AXGroup", "AXList", "AXLink", "AXStaticText", "AXTextField", "AXHeading"})
             EXPECT_GT(contar(nodos, rol), 0) << rol << " " << tamano;
         int fuera = 0;
         for (const auto& n : nodos) fuera += fueraDeVista(n);

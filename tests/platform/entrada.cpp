@@ -1,9 +1,9 @@
 // Posted events and what they do to the desktop, and the log lines they leave.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "cargar.h"
 
@@ -114,10 +114,13 @@ TEST(Entrada, ClicEnfocaElCampoOSuAntepasado) {
 
 TEST(Entrada, EscrituraDeFoco) {
     auto e = cargar(ESCENA);
-    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("area"), "AXFocused", Valor::deBooleano(true)), 0);
+    EXPECT_EQ(
+        e->ponerAtributo(e->elementoParaPruebas("area"), "AXFocused", Valor::deBooleano(true)), 0);
     EXPECT_EQ(foco(*e, 5), e->elementoParaPruebas("area"));
     EXPECT_EQ(valor(*e, "campo", "AXFocused"), "false");
-    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("boton"), "AXFocused", Valor::deBooleano(true)), -25205);
+    EXPECT_EQ(
+        e->ponerAtributo(e->elementoParaPruebas("boton"), "AXFocused", Valor::deBooleano(true)),
+        -25205);
     EXPECT_EQ(foco(*e, 5), e->elementoParaPruebas("area"));
 }
 
@@ -140,8 +143,9 @@ TEST(Entrada, TextoYTeclasEnElCampoConFoco) {
     // One event carries at most 20 UTF-16 units.
     escribir(*e, u"0123456789abcdefghijKLMN");
     EXPECT_EQ(valor(*e, "campo"), "0123456789abcdefghij");
-    EXPECT_EQ(e->registroParaPruebas()[e->registroParaPruebas().size() - 2],
-              R"({"ev":"texto","abajo":true,"texto":"0123456789abcdefghij","unidades":20,"destino":"campo"})");
+    EXPECT_EQ(
+        e->registroParaPruebas()[e->registroParaPruebas().size() - 2],
+        R"({"ev":"texto","abajo":true,"texto":"0123456789abcdefghij","unidades":20,"destino":"campo"})");
 
     e->ponerAtributo(e->elementoParaPruebas("area"), "AXFocused", Valor::deBooleano(true));
     escribir(*e, u"uno");
@@ -223,7 +227,8 @@ TEST(Entrada, LineasDelRegistro) {
 TEST(Entrada, DestinoDeTeclasEsElFocoDelProgramaDelante) {
     auto e = cargar(R"({"programas": [{"pid": 1}], "delante": null})");
     pulsar(*e, 0);
-    EXPECT_EQ(e->registroParaPruebas()[0], R"({"ev":"tecla","codigo":0,"abajo":true,"banderas":0,"destino":null})");
+    EXPECT_EQ(e->registroParaPruebas()[0],
+              R"({"ev":"tecla","codigo":0,"abajo":true,"banderas":0,"destino":null})");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Scene loading: what a scene may say, and the one-line refusal of what it may not.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "cargar.h"
 
@@ -30,10 +29,13 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
         {R"({"programas": [{"pid": 1, "arbol": {"AXChildren": [{"id": "a"}, {"id": "a"}]}}]})",
          "escena.json: programas[0].arbol.AXChildren[1].id: id repetido «a»"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXTitleUIElement": {"ref": "nadie"}}}]})",
-         "escena.json: programas[0].arbol.AXTitleUIElement.ref: no hay ningún elemento con id «nadie»"},
-        {R"({"programas": [{"pid": "1"}]})", "escena.json: programas[0].pid: se esperaba un número entero"},
+         "escena.json: programas[0].arbol.AXTitleUIElement.ref: no hay ningún elemento con id "
+         "«nadie»"},
+        {R"({"programas": [{"pid": "1"}]})",
+         "escena.json: programas[0].pid: se esperaba un número entero"},
         {R"({"programas": [{"nombre": "x"}]})", "escena.json: programas[0].pid: falta la clave"},
-        {R"({"programas": [{"pid": 1}, {"pid": 1}]})", "escena.json: programas[1].pid: pid repetido"},
+        {R"({"programas": [{"pid": 1}, {"pid": 1}]})",
+         "escena.json: programas[1].pid: pid repetido"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXPosition": [1]}}]})",
          "escena.json: programas[0].arbol.AXPosition: se esperaba una lista de 2 números"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXValue": {"punto": [1, "x"]}}}]})",
@@ -51,19 +53,22 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
          "escena.json: teclado.teclas.0[1]: se esperaba un texto o {\"muerta\": true}"},
         {R"({"ventanas": [{"kCGWindowLayer": 0, "ventana": 1}]})",
          "escena.json: ventanas[0].ventana: clave desconocida"},
-        {R"({"ventanas": [{"ref": "w"}]})", "escena.json: ventanas[0].ref: no hay ningún elemento con id «w»"},
+        {R"({"ventanas": [{"ref": "w"}]})",
+         "escena.json: ventanas[0].ref: no hay ningún elemento con id «w»"},
         {R"({"delante": 7})", "escena.json: delante: no hay ningún programa con ese pid"},
         {R"({"reacciones": [{"cuando": {"clic": "x"}}]})",
          "escena.json: reacciones[0].cuando.clic: no hay ningún elemento con id «x»"},
         {R"({"reacciones": [{"cuando": {"texto": 1}, "hacer": [{"explotar": 1}]}]})",
          "escena.json: reacciones[0].hacer[0].explotar: efecto desconocido"},
         {R"({"reacciones": [{"cuando": {"texto": 1, "lecturas": 2}}]})",
-         "escena.json: reacciones[0].cuando: se esperaba un disparador (texto, tecla, puntero, lecturas, clic, accion, poner o activar)"},
+         "escena.json: reacciones[0].cuando: se esperaba un disparador (texto, tecla, puntero, "
+         "lecturas, clic, accion, poner o activar)"},
         {R"({"reacciones": [{"cuando": {"tecla": 36, "m": 2}}]})",
          "escena.json: reacciones[0].cuando.m: clave desconocida"},
         {"[1, 2]", "escena.json: la escena debe ser un objeto JSON"},
         {R"({"macos": [1e309, 0, 0]})", "escena.json: JSON no válido (número fuera de rango)"},
-        {"{\n  \"confiable\": true,\n  \"macos\": [14, 0,, 0]\n}", "escena.json: línea 3: JSON no válido"},
+        {"{\n  \"confiable\": true,\n  \"macos\": [14, 0,, 0]\n}",
+         "escena.json: línea 3: JSON no válido"},
     };
     for (const auto& c : casos) EXPECT_EQ(errorDe(c.escena), c.mensaje) << c.escena;
     std::string hondo = "{}";

@@ -1,10 +1,10 @@
 // The job queue, the end of the process and the two clocks.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "cargar.h"
 

@@ -1,9 +1,9 @@
 // Reactions: each trigger fires its effects right after its event, as many times as `veces`
 // allows; each effect changes what the next call sees.
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "cargar.h"
 
@@ -25,7 +25,8 @@ std::string escena(const std::string& reacciones) {
         {"pid": 2, "arbol": {"AXRole": "AXApplication", "AXChildren": [
           {"id": "ventana2", "AXRole": "AXWindow", "AXPosition": [500, 0], "AXSize": [100, 100]}]}}
       ],
-      "reacciones": )" + reacciones + "}";
+      "reacciones": )" +
+           reacciones + "}";
 }
 
 Evento evento(Evento::Clase clase) {
@@ -75,7 +76,8 @@ int disparos(EscritorioSimulado& e) {
     return n;
 }
 
-const char* EFECTO = R"("hacer": [{"ventana": {"kCGWindowOwnerPID": 9, "kCGWindowName": "Disparada"}}])";
+const char* EFECTO =
+    R"("hacer": [{"ventana": {"kCGWindowOwnerPID": 9, "kCGWindowName": "Disparada"}}])";
 
 TEST(Reacciones, CadaDisparadorEnSuVez) {
     struct Caso {
@@ -95,7 +97,8 @@ TEST(Reacciones, CadaDisparadorEnSuVez) {
         {"activar", R"({"activar": 2})", 1},
     };
     for (const auto& c : casos) {
-        auto e = cargar(escena(std::string(R"([{"cuando": )") + c.cuando + ", " + EFECTO + ", \"veces\": 0}]"));
+        auto e = cargar(
+            escena(std::string(R"([{"cuando": )") + c.cuando + ", " + EFECTO + ", \"veces\": 0}]"));
         for (int i = 1; i <= 4; ++i) {
             provocar(*e, c.disparador);
             EXPECT_EQ(disparos(*e), std::max(0, i - c.vez + 1)) << c.cuando << " vez " << i;
@@ -110,7 +113,8 @@ TEST(Reacciones, VecesLimitaLosDisparos) {
     };
     const Caso casos[] = {{"", 1}, {R"(, "veces": 2)", 2}, {R"(, "veces": 0)", 5}};
     for (const auto& c : casos) {
-        auto e = cargar(escena(std::string(R"([{"cuando": {"puntero": 1}, )") + EFECTO + c.veces + "}]"));
+        auto e = cargar(
+            escena(std::string(R"([{"cuando": {"puntero": 1}, )") + EFECTO + c.veces + "}]"));
         for (int i = 0; i < 5; ++i) provocar(*e, "puntero");
         EXPECT_EQ(disparos(*e), c.esperados) << c.veces;
     }

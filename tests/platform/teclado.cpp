@@ -38,16 +38,16 @@ TEST(Teclado, DisposicionesIncorporadas) {
         bool mayus;
     };
     const Caso casos[] = {
-        {"us", u"a", 0, false},  {"us", u"z", 6, false},  {"us", u"A", 0, true},
-        {"us", u"!", 18, true},  {"us", u"=", 24, false}, {"us", u"'", 39, false},
+        {"us", u"a", 0, false},   {"us", u"z", 6, false},  {"us", u"A", 0, true},
+        {"us", u"!", 18, true},   {"us", u"=", 24, false}, {"us", u"'", 39, false},
         {"us", u"\\", 42, false}, {"us", u"`", 50, false}, {"us", u" ", 49, false},
-        {"us", u"~", 50, true},  {"us", u"ñ", -1, false},
-        {"es", u"ñ", 41, false}, {"es", u"Ñ", 41, true},  {"es", u"ç", 42, false},
-        {"es", u"-", 44, false}, {"es", u"'", 27, false}, {"es", u"¡", 24, false},
-        {"es", u"\"", 19, true}, {"es", u"´", -1, false},  // only through its dead key
-        {"fr", u"a", 12, false}, {"fr", u"q", 0, false},  {"fr", u"z", 13, false},
-        {"fr", u"w", 6, false},  {"fr", u"m", 41, false}, {"fr", u"é", 19, false},
-        {"fr", u"à", 29, false}, {"fr", u"2", 84, false},  // the keypad types digits unshifted
+        {"us", u"~", 50, true},   {"us", u"ñ", -1, false}, {"es", u"ñ", 41, false},
+        {"es", u"Ñ", 41, true},   {"es", u"ç", 42, false}, {"es", u"-", 44, false},
+        {"es", u"'", 27, false},  {"es", u"¡", 24, false}, {"es", u"\"", 19, true},
+        {"es", u"´", -1, false},  // only through its dead key
+        {"fr", u"a", 12, false},  {"fr", u"q", 0, false},  {"fr", u"z", 13, false},
+        {"fr", u"w", 6, false},   {"fr", u"m", 41, false}, {"fr", u"é", 19, false},
+        {"fr", u"à", 29, false},  {"fr", u"2", 84, false},  // the keypad types digits unshifted
     };
     for (const auto& c : casos) {
         auto d = disposicion(std::string("\"") + c.teclado + "\"");
@@ -70,9 +70,9 @@ TEST(Teclado, TeclasMuertasComponen) {
         std::u16string salida;
     };
     const Caso casos[] = {
-        {39, 0, 14, 0, u"é"},  {39, 0, 14, 2, u"É"},  {39, 2, 32, 0, u"ü"},
-        {33, 0, 0, 0, u"à"},   {33, 2, 31, 0, u"ô"},  {39, 0, 49, 0, u"´"},
-        {39, 0, 7, 0, u"´x"},  // no composition: the accent, then the key
+        {39, 0, 14, 0, u"é"}, {39, 0, 14, 2, u"É"}, {39, 2, 32, 0, u"ü"}, {33, 0, 0, 0, u"à"},
+        {33, 2, 31, 0, u"ô"}, {39, 0, 49, 0, u"´"}, {39, 0, 7, 0, u"´x"},  // no composition: the
+                                                                           // accent, then the key
     };
     for (const auto& c : casos) {
         std::uint32_t muerto = 0;
@@ -87,7 +87,8 @@ TEST(Teclado, TeclasMuertasComponen) {
 }
 
 TEST(Teclado, TablaExplicitaYSinDisposicion) {
-    auto d = disposicion(R"({"teclas": {"0": ["q", "Q"], "5": ["", "ab"], "7": [{"muerta": true}, "x"], "9": ["abcde", "y"]}})");
+    auto d = disposicion(
+        R"({"teclas": {"0": ["q", "Q"], "5": ["", "ab"], "7": [{"muerta": true}, "x"], "9": ["abcde", "y"]}})");
     ASSERT_TRUE(d);
     EXPECT_EQ(traducir(*d, 0), u"q");
     EXPECT_EQ(traducir(*d, 0, 2), u"Q");

@@ -41,7 +41,8 @@ TEST(Ventanas, ListaDerivadaConLaDelanteraPrimero) {
     EXPECT_EQ(w["kCGWindowLayer"], 0);
     EXPECT_TRUE(w["kCGWindowAlpha"].is_number_float());
     EXPECT_EQ(w["kCGWindowSharingState"], 1);
-    EXPECT_EQ(w["kCGWindowBounds"], (Json{{"X", 100.0}, {"Y", 100.0}, {"Width", 500.0}, {"Height", 400.0}}));
+    EXPECT_EQ(w["kCGWindowBounds"],
+              (Json{{"X", 100.0}, {"Y", 100.0}, {"Width", 500.0}, {"Height", 400.0}}));
     EXPECT_TRUE(w["kCGWindowBounds"]["X"].is_number_float());
 }
 
@@ -55,7 +56,9 @@ TEST(Ventanas, ListaDadaSeQuedaComoEsta) {
       ]})");
     const Json l = e->listaVentanas();
     ASSERT_EQ(l.size(), 2u);
-    EXPECT_EQ(l[0], (Json{{"kCGWindowOwnerPID", "1"}, {"kCGWindowBounds", {{"X", 1}, {"Width", 5}}}, {"kCGWindowNumber", 9}}));
+    EXPECT_EQ(l[0], (Json{{"kCGWindowOwnerPID", "1"},
+                          {"kCGWindowBounds", {{"X", 1}, {"Width", 5}}},
+                          {"kCGWindowNumber", 9}}));
     EXPECT_EQ(l[1]["kCGWindowName"], "W");
     EXPECT_EQ(l[1]["kCGWindowBounds"]["Height"], 20.0);
 }
@@ -87,7 +90,8 @@ TEST(Ventanas, SeActivaFalsoYRetrasado) {
     EXPECT_EQ(e->aplicacionDelante()->pid, 1);
     e->activarAplicacion(2, 2);  // se_activa false
     EXPECT_EQ(e->aplicacionDelante()->pid, 1);
-    EXPECT_EQ(e->ponerAtributo(e->crearElementoAplicacion(2), "AXFrontmost", Valor::deBooleano(true)), 0);
+    EXPECT_EQ(
+        e->ponerAtributo(e->crearElementoAplicacion(2), "AXFrontmost", Valor::deBooleano(true)), 0);
     EXPECT_EQ(e->aplicacionDelante()->pid, 1);
 
     e->activarAplicacion(3, 2);  // comes forward 100 ms later
@@ -113,7 +117,9 @@ TEST(Ventanas, MinimizarSacaYDevuelveAlFrente) {
     EXPECT_EQ(e->ponerAtributo(w1, "AXMinimized", Valor::deBooleano(false)), 0);
     EXPECT_EQ(nombres(*e), (Lista{"Uno", "Dos A", "Dos B", "Tres", "Panel"}));
     // Minimized in the scene: off the list until un-minimized.
-    EXPECT_EQ(e->ponerAtributo(e->elementoParaPruebas("w2c"), "AXMinimized", Valor::deBooleano(false)), 0);
+    EXPECT_EQ(
+        e->ponerAtributo(e->elementoParaPruebas("w2c"), "AXMinimized", Valor::deBooleano(false)),
+        0);
     EXPECT_EQ(nombres(*e)[0], "Oculta");
     EXPECT_EQ(e->ponerAtributo(w1, "AXTitle", Valor::deCadena("x")), -25205);
 }

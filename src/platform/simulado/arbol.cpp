@@ -215,18 +215,30 @@ void copiar(Valor& d, const Valor& o) {
         return;
     }
     switch (o.tipo) {
-        case TipoValor::Nulo: break;
+        case TipoValor::Nulo:
+            break;
         case TipoValor::Cadena:
-        case TipoValor::CadenaAtribuida: d.texto = o.texto; break;
-        case TipoValor::Numero: d.numero = o.numero; break;
-        case TipoValor::Booleano: d.booleano = o.booleano; break;
-        case TipoValor::Lista: d.lista = o.lista; break;
-        case TipoValor::Elemento: d.elemento = o.elemento; break;
+        case TipoValor::CadenaAtribuida:
+            d.texto = o.texto;
+            break;
+        case TipoValor::Numero:
+            d.numero = o.numero;
+            break;
+        case TipoValor::Booleano:
+            d.booleano = o.booleano;
+            break;
+        case TipoValor::Lista:
+            d.lista = o.lista;
+            break;
+        case TipoValor::Elemento:
+            d.elemento = o.elemento;
+            break;
         case TipoValor::Empaquetado:
             d.subtipo = o.subtipo;
             std::copy(std::begin(o.datos), std::end(o.datos), std::begin(d.datos));
             break;
-        case TipoValor::Otro: break;
+        case TipoValor::Otro:
+            break;
     }
 }
 }  // namespace
@@ -265,12 +277,12 @@ ErrorAX Mundo::leer(const Nodo* n, int id, Valor& valor) const {
 ErrorAX Mundo::copiarAtributo(const Elemento& el, const std::string& nombre, Valor& valor) {
     Nodo* n = nullptr;
     ErrorAX e = entrar(el, n);
-    if (e == errorax::exito) e = n ? leer(n, idConocido(nombre), valor) : leerSistema(nombre, valor);
+    if (e == errorax::exito)
+        e = n ? leer(n, idConocido(nombre), valor) : leerSistema(nombre, valor);
     ++lecturas_;
     if (hayLecturas_) disparar(Disparador::Tipo::Lecturas, lecturas_);
     return e;
 }
-
 
 ErrorAX Mundo::copiarAtributos(const Elemento& el, const std::vector<std::string>& nombres,
                                std::vector<Valor>& valores) {
@@ -284,7 +296,8 @@ ErrorAX Mundo::copiarAtributos(const Elemento& el, const std::vector<std::string
         }
         valores.resize(nombres.size());
         for (std::size_t i = 0; i < nombres.size(); ++i) {
-            const ErrorAX slot = n ? leer(n, idsLote_[i], valores[i]) : leerSistema(nombres[i], valores[i]);
+            const ErrorAX slot =
+                n ? leer(n, idsLote_[i], valores[i]) : leerSistema(nombres[i], valores[i]);
             if (slot != errorax::exito) ponerError(valores[i], slot);
         }
     } else {
@@ -341,15 +354,18 @@ ErrorAX Mundo::ponerAtributo(const Elemento& el, const std::string& nombre, cons
     ErrorAX e = entrar(el, n);
     if (e == errorax::exito && (!n || !n->ajustable(nombre))) e = errorax::atributoNoAdmitido;
     const bool esBooleano = valor.tipo == TipoValor::Booleano || valor.tipo == TipoValor::Numero;
-    const bool verdad = valor.tipo == TipoValor::Booleano ? valor.booleano
-                                                          : static_cast<std::int64_t>(valor.numero) != 0;
+    const bool verdad = valor.tipo == TipoValor::Booleano
+                            ? valor.booleano
+                            : static_cast<std::int64_t>(valor.numero) != 0;
     const bool deEstado = nombre == "AXFocused" || nombre == "AXMinimized" || nombre == "AXMain" ||
                           nombre == "AXFrontmost";
     if (e == errorax::exito && deEstado && !esBooleano) e = errorax::argumentoIlegal;
     if (e == errorax::exito) {
         if (nombre == "AXFocused") {
-            if (verdad) enfocar(n);
-            else n->poner("AXFocused", Valor::deBooleano(false));
+            if (verdad)
+                enfocar(n);
+            else
+                n->poner("AXFocused", Valor::deBooleano(false));
         } else if (nombre == "AXMinimized") {
             minimizar(n, verdad);
         } else if (nombre == "AXMain") {
@@ -417,7 +433,8 @@ Nodo* Mundo::hitTest(double x, double y, std::optional<Pid> soloPid, EntradaVent
         }
         auto b = dic.find("kCGWindowBounds");
         if (b == dic.end() || !b->is_object()) continue;
-        const Rect r{numeroDe(*b, "X"), numeroDe(*b, "Y"), numeroDe(*b, "Width"), numeroDe(*b, "Height")};
+        const Rect r{numeroDe(*b, "X"), numeroDe(*b, "Y"), numeroDe(*b, "Width"),
+                     numeroDe(*b, "Height")};
         if (!contiene(r, {x, y})) continue;
         EntradaVentana& e = escena_.ventanas[i];
         if (ventana) *ventana = &e;

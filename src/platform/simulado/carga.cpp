@@ -11,7 +11,7 @@ namespace tulma::simulado {
 namespace {
 
 constexpr std::string_view FORMAS_VALOR[] = {"atribuida", "punto", "tamano", "rect",
-                                              "rango",     "error", "ref"};
+                                             "rango",     "error", "ref"};
 
 // A fault at a key path; `cargarEscena` adds the file name.
 struct FalloEscena {
@@ -27,8 +27,8 @@ bool esFormaValor(const Json& j) {
 }
 
 std::vector<std::string> accionesPorOmision(const std::string& rol) {
-    static const std::set<std::string> PULSABLES = {"AXButton",     "AXCheckBox",   "AXRadioButton",
-                                                    "AXLink",       "AXMenuItem",   "AXMenuButton",
+    static const std::set<std::string> PULSABLES = {"AXButton",     "AXCheckBox", "AXRadioButton",
+                                                    "AXLink",       "AXMenuItem", "AXMenuButton",
                                                     "AXPopUpButton"};
     if (PULSABLES.count(rol)) return {"AXPress"};
     if (rol == "AXWindow") return {"AXRaise"};
@@ -85,16 +85,15 @@ public:
     std::int64_t entero(const Json& j, const std::string& ruta, std::int64_t minimo,
                         std::int64_t maximo) const {
         if (!j.is_number_integer()) fallar(ruta, "se esperaba un número entero");
-        if (j.is_number_unsigned() && j.get<std::uint64_t>() >
-                                          static_cast<std::uint64_t>(maximo))
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(maximo))
             fallar(ruta, "número fuera de rango");
         const std::int64_t v = j.get<std::int64_t>();
         if (v < minimo || v > maximo) fallar(ruta, "número fuera de rango");
         return v;
     }
     Pid pid(const Json& j, const std::string& ruta) const {
-        return static_cast<Pid>(entero(j, ruta, std::numeric_limits<Pid>::min(),
-                                       std::numeric_limits<Pid>::max()));
+        return static_cast<Pid>(
+            entero(j, ruta, std::numeric_limits<Pid>::min(), std::numeric_limits<Pid>::max()));
     }
     std::optional<Pid> pidONulo(const Json& j, const std::string& ruta) const {
         if (j.is_null()) return std::nullopt;
@@ -123,20 +122,27 @@ public:
     // --- attribute values ------------------------------------------------------------------
     Valor valor(const Json& j, const std::string& ruta) const {
         switch (j.type()) {
-            case Json::value_t::null: return Valor{};
-            case Json::value_t::string: return Valor::deCadena(j.get<std::string>());
-            case Json::value_t::boolean: return Valor::deBooleano(j.get<bool>());
+            case Json::value_t::null:
+                return Valor{};
+            case Json::value_t::string:
+                return Valor::deCadena(j.get<std::string>());
+            case Json::value_t::boolean:
+                return Valor::deBooleano(j.get<bool>());
             case Json::value_t::number_integer:
             case Json::value_t::number_unsigned:
-            case Json::value_t::number_float: return Valor::deNumero(numero(j, ruta));
+            case Json::value_t::number_float:
+                return Valor::deNumero(numero(j, ruta));
             case Json::value_t::array: {
                 Valor v;
                 v.tipo = TipoValor::Lista;
-                for (std::size_t i = 0; i < j.size(); ++i) v.lista.push_back(valor(j[i], en(ruta, i)));
+                for (std::size_t i = 0; i < j.size(); ++i)
+                    v.lista.push_back(valor(j[i], en(ruta, i)));
                 return v;
             }
-            case Json::value_t::object: break;
-            default: fallar(ruta, "valor no válido");
+            case Json::value_t::object:
+                break;
+            default:
+                fallar(ruta, "valor no válido");
         }
         if (!esFormaValor(j)) fallar(ruta, "valor no válido");
         const std::string& forma = j.begin().key();
@@ -185,7 +191,8 @@ public:
             } else if (clave == "id") {
                 n->id = cadena(v, r);
                 if (n->id.empty()) fallar(r, "id vacío");
-                if (!escena_.porId.emplace(n->id, n).second) fallar(r, "id repetido «" + n->id + "»");
+                if (!escena_.porId.emplace(n->id, n).second)
+                    fallar(r, "id repetido «" + n->id + "»");
             } else if (clave == "acciones") {
                 n->acciones = cadenas(v, r);
             } else if (clave == "ajustables") {
@@ -193,9 +200,9 @@ public:
             } else if (clave == "errores") {
                 objeto(v, r);
                 for (const auto& [atributo, codigo] : v.items())
-                    n->errores.emplace_back(
-                        idAtributo(atributo), static_cast<ErrorAX>(entero(codigo, en(r, atributo), INT32_MIN,
-                                                              INT32_MAX)));
+                    n->errores.emplace_back(idAtributo(atributo),
+                                            static_cast<ErrorAX>(entero(codigo, en(r, atributo),
+                                                                        INT32_MIN, INT32_MAX)));
             } else if (clave == "invalido") {
                 n->invalido = booleano(v, r);
             } else if (clave == "lento_ms") {
@@ -220,14 +227,15 @@ public:
             Valor valor_;
             if ((clave == "AXPosition" || clave == "AXSize") && v.is_array()) {
                 const auto d = numeros(v, r, 2);
-                valor_ = Valor::empaquetado(clave == "AXPosition" ? Subtipo::Punto : Subtipo::Tamano,
-                                            d[0], d[1]);
+                valor_ = Valor::empaquetado(
+                    clave == "AXPosition" ? Subtipo::Punto : Subtipo::Tamano, d[0], d[1]);
             } else if (clave == "AXChildren" && v.is_array()) {
                 valor_.tipo = TipoValor::Lista;
                 std::size_t siguiente = 0;
                 for (std::size_t i = 0; i < v.size(); ++i) {
                     if (v[i].is_object() && !esFormaValor(v[i]))
-                        valor_.lista.push_back(Valor::deElemento(n->hijos[siguiente++]->elemento()));
+                        valor_.lista.push_back(
+                            Valor::deElemento(n->hijos[siguiente++]->elemento()));
                     else
                         valor_.lista.push_back(valor(v[i], en(r, i)));
                 }
@@ -248,18 +256,29 @@ public:
         const Json* arbol = &ARBOL;
         for (const auto& [clave, v] : j.items()) {
             const std::string r = en(ruta, clave);
-            if (clave == "pid") p.info.pid = pid(v, r);
-            else if (clave == "nombre") p.info.nombre = cadena(v, r);
-            else if (clave == "bundle") p.info.bundle = cadena(v, r);
-            else if (clave == "ruta") p.info.ruta = cadena(v, r);
-            else if (clave == "politica") p.info.politica = entero(v, r, INT64_MIN, INT64_MAX);
-            else if (clave == "electron") p.electron = booleano(v, r);
+            if (clave == "pid")
+                p.info.pid = pid(v, r);
+            else if (clave == "nombre")
+                p.info.nombre = cadena(v, r);
+            else if (clave == "bundle")
+                p.info.bundle = cadena(v, r);
+            else if (clave == "ruta")
+                p.info.ruta = cadena(v, r);
+            else if (clave == "politica")
+                p.info.politica = entero(v, r, INT64_MIN, INT64_MAX);
+            else if (clave == "electron")
+                p.electron = booleano(v, r);
             else if (clave == "se_activa") {
-                if (v.is_boolean()) p.seActiva = v.get<bool>();
-                else if (v.is_number() && numero(v, r) >= 0) p.retrasoMs = numero(v, r);
-                else fallar(r, "se esperaba true, false o un número de ms");
-            } else if (clave == "arbol") arbol = &v;
-            else fallar(r, "clave desconocida");
+                if (v.is_boolean())
+                    p.seActiva = v.get<bool>();
+                else if (v.is_number() && numero(v, r) >= 0)
+                    p.retrasoMs = numero(v, r);
+                else
+                    fallar(r, "se esperaba true, false o un número de ms");
+            } else if (clave == "arbol")
+                arbol = &v;
+            else
+                fallar(r, "clave desconocida");
         }
         for (const auto& otro : escena_.programas)
             if (otro.info.pid == p.info.pid) fallar(en(ruta, "pid"), "pid repetido");
@@ -287,7 +306,8 @@ public:
                 const std::string rc = en(r, codigo);
                 int c = -1;
                 if (!codigo.empty() && codigo.size() <= 3 &&
-                    std::all_of(codigo.begin(), codigo.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                    std::all_of(codigo.begin(), codigo.end(),
+                                [](char ch) { return ch >= '0' && ch <= '9'; }))
                     c = std::stoi(codigo);
                 if (c < 0 || c > 127) fallar(rc, "código de tecla no válido");
                 if (!par.is_array() || par.size() != 2)
@@ -316,9 +336,9 @@ public:
         Disparador d;
         using T = Disparador::Tipo;
         static const std::map<std::string, T> TIPOS = {
-            {"texto", T::Texto}, {"tecla", T::Tecla}, {"puntero", T::Puntero},
-            {"lecturas", T::Lecturas}, {"clic", T::Clic}, {"accion", T::Accion},
-            {"poner", T::Poner}, {"activar", T::Activar}};
+            {"texto", T::Texto},       {"tecla", T::Tecla},    {"puntero", T::Puntero},
+            {"lecturas", T::Lecturas}, {"clic", T::Clic},      {"accion", T::Accion},
+            {"poner", T::Poner},       {"activar", T::Activar}};
         int vistos = 0;
         for (const auto& [clave, v] : j.items()) {
             if (TIPOS.count(clave)) {
@@ -328,18 +348,26 @@ public:
                 fallar(en(ruta, clave), "clave desconocida");
             }
         }
-        if (vistos != 1) fallar(ruta, "se esperaba un disparador (texto, tecla, puntero, lecturas, clic, accion, poner o activar)");
+        if (vistos != 1)
+            fallar(ruta,
+                   "se esperaba un disparador (texto, tecla, puntero, lecturas, clic, accion, "
+                   "poner o activar)");
         auto permitidas = [&](std::initializer_list<const char*> extra) {
             for (const auto& [clave, v] : j.items()) {
                 if (TIPOS.count(clave)) continue;
-                if (std::none_of(extra.begin(), extra.end(), [&](const char* e) { return clave == e; }))
+                if (std::none_of(extra.begin(), extra.end(),
+                                 [&](const char* e) { return clave == e; }))
                     fallar(en(ruta, clave), "clave desconocida");
             }
         };
         switch (d.tipo) {
-            case T::Texto: case T::Puntero: case T::Lecturas: {
+            case T::Texto:
+            case T::Puntero:
+            case T::Lecturas: {
                 permitidas({});
-                const char* clave = d.tipo == T::Texto ? "texto" : d.tipo == T::Puntero ? "puntero" : "lecturas";
+                const char* clave = d.tipo == T::Texto     ? "texto"
+                                    : d.tipo == T::Puntero ? "puntero"
+                                                           : "lecturas";
                 d.k = entero(j[clave], en(ruta, clave), 1, INT64_MAX);
                 break;
             }
@@ -352,7 +380,8 @@ public:
                 permitidas({});
                 d.elemento = referencia(j["clic"], en(ruta, "clic"));
                 break;
-            case T::Accion: case T::Poner: {
+            case T::Accion:
+            case T::Poner: {
                 permitidas({"elemento"});
                 const char* clave = d.tipo == T::Accion ? "accion" : "poner";
                 d.nombre = cadena(j[clave], en(ruta, clave));
@@ -370,7 +399,8 @@ public:
 
     Efecto efecto(const Json& j, const std::string& ruta) const {
         if (!j.is_object() || j.size() != 1)
-            fallar(ruta, "se esperaba un efecto (enfocar, delante, poner, quitar, mover o ventana)");
+            fallar(ruta,
+                   "se esperaba un efecto (enfocar, delante, poner, quitar, mover o ventana)");
         const std::string& clave = j.begin().key();
         const Json& v = j.begin().value();
         const std::string r = en(ruta, clave);
@@ -379,7 +409,8 @@ public:
         auto campos = [&](std::initializer_list<const char*> nombres) {
             objeto(v, r);
             for (const auto& [c, x] : v.items())
-                if (std::none_of(nombres.begin(), nombres.end(), [&](const char* n) { return c == n; }))
+                if (std::none_of(nombres.begin(), nombres.end(),
+                                 [&](const char* n) { return c == n; }))
                     fallar(en(r, c), "clave desconocida");
             for (const char* n : nombres)
                 if (!v.contains(n)) fallar(en(r, n), "falta la clave");
@@ -397,7 +428,8 @@ public:
             e.atributo = cadena(v["atributo"], en(r, "atributo"));
             if ((e.atributo == "AXPosition" || e.atributo == "AXSize") && v["valor"].is_array()) {
                 const auto d = numeros(v["valor"], en(r, "valor"), 2);
-                e.valor = Valor::empaquetado(e.atributo == "AXPosition" ? Subtipo::Punto : Subtipo::Tamano, d[0], d[1]);
+                e.valor = Valor::empaquetado(
+                    e.atributo == "AXPosition" ? Subtipo::Punto : Subtipo::Tamano, d[0], d[1]);
             } else {
                 e.valor = valor(v["valor"], en(r, "valor"));
             }
@@ -422,12 +454,16 @@ public:
         if (!j.contains("cuando")) fallar(en(ruta, "cuando"), "falta la clave");
         for (const auto& [clave, v] : j.items()) {
             const std::string r = en(ruta, clave);
-            if (clave == "cuando") re.cuando = disparador(v, r);
+            if (clave == "cuando")
+                re.cuando = disparador(v, r);
             else if (clave == "hacer") {
                 lista(v, r);
-                for (std::size_t i = 0; i < v.size(); ++i) re.hacer.push_back(efecto(v[i], en(r, i)));
-            } else if (clave == "veces") re.veces = entero(v, r, 0, INT64_MAX);
-            else fallar(r, "clave desconocida");
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    re.hacer.push_back(efecto(v[i], en(r, i)));
+            } else if (clave == "veces")
+                re.veces = entero(v, r, 0, INT64_MAX);
+            else
+                fallar(r, "clave desconocida");
         }
         escena_.reacciones.push_back(std::move(re));
     }
@@ -440,18 +476,23 @@ public:
             const Json& ps = lista(raiz["programas"], "programas");
             for (std::size_t i = 0; i < ps.size(); ++i) programa(ps[i], en("programas", i));
         }
-        for (const auto& pendiente : pendientes_) atributos(pendiente.nodo, *pendiente.json, pendiente.ruta);
+        for (const auto& pendiente : pendientes_)
+            atributos(pendiente.nodo, *pendiente.json, pendiente.ruta);
 
         bool hayDelante = false, hayFoco = false;
         for (const auto& [clave, v] : raiz.items()) {
-            if (clave == "confiable") escena_.confiable = booleano(v, clave);
+            if (clave == "confiable")
+                escena_.confiable = booleano(v, clave);
             else if (clave == "macos") {
                 lista(v, clave);
                 if (v.size() != 3) fallar(clave, "se esperaba [mayor, menor, parche]");
-                escena_.version = {entero(v[0], "macos[0]", 0, INT64_MAX), entero(v[1], "macos[1]", 0, INT64_MAX),
+                escena_.version = {entero(v[0], "macos[0]", 0, INT64_MAX),
+                                   entero(v[1], "macos[1]", 0, INT64_MAX),
                                    entero(v[2], "macos[2]", 0, INT64_MAX)};
-            } else if (clave == "pid_propio") escena_.pidPropio = pid(v, clave);
-            else if (clave == "pid_padre") escena_.pidPadre = pid(v, clave);
+            } else if (clave == "pid_propio")
+                escena_.pidPropio = pid(v, clave);
+            else if (clave == "pid_padre")
+                escena_.pidPadre = pid(v, clave);
             else if (clave == "pantallas") {
                 lista(v, clave);
                 escena_.pantallas.clear();
@@ -459,8 +500,10 @@ public:
                     const auto c = numeros(v[i], en(clave, i), 4);
                     escena_.pantallas.push_back({c[0], c[1], c[2], c[3]});
                 }
-            } else if (clave == "teclado") teclado(v, clave);
-            else if (clave == "programas") continue;
+            } else if (clave == "teclado")
+                teclado(v, clave);
+            else if (clave == "programas")
+                continue;
             else if (clave == "delante") {
                 hayDelante = true;
                 escena_.delante = pidONulo(v, clave);
@@ -484,7 +527,8 @@ public:
                 fallar(clave, "clave desconocida");
             }
         }
-        if (!hayDelante && !escena_.programas.empty()) escena_.delante = escena_.programas.front().info.pid;
+        if (!hayDelante && !escena_.programas.empty())
+            escena_.delante = escena_.programas.front().info.pid;
         if (!hayFoco) escena_.focoSistema = escena_.delante;
         if (!raiz.contains("ventanas")) ventanasDerivadas();
         return std::move(escena_);
@@ -497,8 +541,9 @@ public:
             for (Nodo* h : p.nodo->hijos) {
                 if (h->rol() != "AXWindow") continue;
                 const Valor* m = h->atributo("AXMinimized");
-                if (m && ((m->tipo == TipoValor::Booleano && m->booleano) ||
-                          (m->tipo == TipoValor::Numero && static_cast<std::int64_t>(m->numero) != 0)))
+                if (m &&
+                    ((m->tipo == TipoValor::Booleano && m->booleano) ||
+                     (m->tipo == TipoValor::Numero && static_cast<std::int64_t>(m->numero) != 0)))
                     continue;
                 EntradaVentana e;
                 e.ventana = h;
@@ -532,7 +577,8 @@ EntradaVentana entradaVentana(const Json& j, const std::string& ruta, const Esce
             fallar(r, "se esperaba {\"ref\": id}");
         auto it = escena.porId.find(v["ref"].get<std::string>());
         if (it == escena.porId.end())
-            fallar(r + ".ref", "no hay ningún elemento con id «" + v["ref"].get<std::string>() + "»");
+            fallar(r + ".ref",
+                   "no hay ningún elemento con id «" + v["ref"].get<std::string>() + "»");
         return it->second;
     };
     if (!j.is_object()) fallar(ruta, "se esperaba un objeto");
@@ -543,9 +589,12 @@ EntradaVentana entradaVentana(const Json& j, const std::string& ruta, const Esce
         return e;
     }
     for (const auto& [clave, v] : j.items()) {
-        if (clave == "elemento") e.ventana = ref(v, ruta + "." + clave);
-        else if (clave.rfind("kCGWindow", 0) == 0) e.dic[clave] = v;
-        else fallar(ruta + "." + clave, "clave desconocida");
+        if (clave == "elemento")
+            e.ventana = ref(v, ruta + "." + clave);
+        else if (clave.rfind("kCGWindow", 0) == 0)
+            e.dic[clave] = v;
+        else
+            fallar(ruta + "." + clave, "clave desconocida");
     }
     return e;
 }
@@ -574,7 +623,8 @@ Escena cargarEscena(const std::string& texto, const std::string& nombre, const M
         raiz = Json::parse(texto);
     } catch (const Json::parse_error& e) {
         const std::size_t hasta = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, texto.size());
-        const auto linea = 1 + std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n');
+        const auto linea =
+            1 + std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n');
         throw ErrorEscena(nombre + ": línea " + std::to_string(linea) + ": JSON no válido");
     } catch (const Json::exception&) {
         // A number too large for a double: the parser does not say where.

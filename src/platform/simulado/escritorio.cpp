@@ -3,6 +3,8 @@
 
 #include "platform/simulado/escritorio.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-
-#include <unistd.h>
 
 #include "platform/simulado/modelo.h"
 
@@ -41,7 +41,8 @@ Mundo::Mundo(const std::string& texto, const std::string& nombre, OpcionesEscrit
     inicioReal_ = relojRealMs();
     if (!opciones_.rutaRegistro.empty()) {
         archivo_ = std::fopen(opciones_.rutaRegistro.c_str(), "a");
-        if (!archivo_) throw ErrorEscena(opciones_.rutaRegistro + ": no se puede abrir el registro");
+        if (!archivo_)
+            throw ErrorEscena(opciones_.rutaRegistro + ": no se puede abrir el registro");
     }
 }
 
@@ -108,24 +109,33 @@ public:
     ErrorAX realizarAccion(const Elemento& el, const std::string& accion) override {
         return m_.realizarAccion(el, accion);
     }
-    ErrorAX ponerAtributo(const Elemento& el, const std::string& nombre, const Valor& valor) override {
+    ErrorAX ponerAtributo(const Elemento& el, const std::string& nombre,
+                          const Valor& valor) override {
         return m_.ponerAtributo(el, nombre, valor);
     }
-    ErrorAX esAtributoAjustable(const Elemento& el, const std::string& nombre, bool& ajustable) override {
+    ErrorAX esAtributoAjustable(const Elemento& el, const std::string& nombre,
+                                bool& ajustable) override {
         return m_.esAtributoAjustable(el, nombre, ajustable);
     }
-    ErrorAX elementoEnPosicion(const Elemento& sistema, float x, float y, Elemento& encontrado) override {
+    ErrorAX elementoEnPosicion(const Elemento& sistema, float x, float y,
+                               Elemento& encontrado) override {
         return m_.elementoEnPosicion(sistema, x, y, encontrado);
     }
-    ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override { return m_.pidDeElemento(el, pid); }
+    ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override {
+        return m_.pidDeElemento(el, pid);
+    }
 
     void publicarEvento(const Evento& evento) override { m_.publicarEvento(evento); }
     Json listaVentanas() override { return m_.listaVentanas(); }
 
     std::vector<Aplicacion> aplicaciones() override { return m_.aplicaciones(); }
     std::optional<Aplicacion> aplicacionDelante() override { return m_.aplicacionDelante(); }
-    std::optional<Aplicacion> aplicacionConPid(Pid pid) override { return m_.aplicacionConPid(pid); }
-    void activarAplicacion(Pid pid, unsigned opciones) override { m_.activarAplicacion(pid, opciones); }
+    std::optional<Aplicacion> aplicacionConPid(Pid pid) override {
+        return m_.aplicacionConPid(pid);
+    }
+    void activarAplicacion(Pid pid, unsigned opciones) override {
+        m_.activarAplicacion(pid, opciones);
+    }
     std::vector<Rect> pantallas() override { return m_.pantallas(); }
     bool existeArchivo(const std::string& ruta) override { return m_.existeArchivo(ruta); }
     VersionSistema versionSistema() override { return m_.version(); }

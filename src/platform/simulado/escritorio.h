@@ -15,7 +15,7 @@ namespace tulma {
 
 struct OpcionesEscritorio {
     std::string rutaRegistro{};  // append one JSON line per effect to this file, flushed per line
-    bool relojVirtual = false;  // sleeps and slow elements advance time instantly
+    bool relojVirtual = false;   // sleeps and slow elements advance time instantly
 };
 
 // A scene that cannot be loaded (or a log file that cannot be opened). `what()` names the file

@@ -12,9 +12,13 @@ constexpr std::uint64_t CMD = 0x100000, CTRL = 0x40000, ALT = 0x80000, MAYUS = 0
 // without a word.
 constexpr std::size_t UNIDADES_POR_EVENTO = 20;
 
-JsonOrdenado puntoJson(Punto p) { return JsonOrdenado::array({numeroJson(p.x), numeroJson(p.y)}); }
+JsonOrdenado puntoJson(Punto p) {
+    return JsonOrdenado::array({numeroJson(p.x), numeroJson(p.y)});
+}
 
-bool esTexto(const Valor& v) { return v.tipo == TipoValor::Cadena || v.tipo == TipoValor::CadenaAtribuida; }
+bool esTexto(const Valor& v) {
+    return v.tipo == TipoValor::Cadena || v.tipo == TipoValor::CadenaAtribuida;
+}
 
 }  // namespace
 
@@ -59,7 +63,8 @@ void Mundo::borrar(Nodo* n) {
         nuevo.texto.clear();
     } else {
         // The last character, not the last byte.
-        while (!nuevo.texto.empty() && (static_cast<unsigned char>(nuevo.texto.back()) & 0xC0) == 0x80)
+        while (!nuevo.texto.empty() &&
+               (static_cast<unsigned char>(nuevo.texto.back()) & 0xC0) == 0x80)
             nuevo.texto.pop_back();
         if (!nuevo.texto.empty()) nuevo.texto.pop_back();
     }
@@ -104,12 +109,14 @@ void Mundo::publicarEvento(const Evento& ev) {
             if (ev.tipo == 2 && entrada) {
                 Nodo* ventana = entrada->ventana;
                 const std::optional<Pid> duenoPid =
-                    ventana ? std::optional<Pid>(ventana->pid)
-                            : (entrada->dic.contains("kCGWindowOwnerPID") &&
-                                       entrada->dic["kCGWindowOwnerPID"].is_number_integer()
-                                   ? std::optional<Pid>(entrada->dic["kCGWindowOwnerPID"].get<Pid>())
-                                   : std::nullopt);
-                // A click activates whatever `se_activa` says: the system lets a user's click through.
+                    ventana
+                        ? std::optional<Pid>(ventana->pid)
+                        : (entrada->dic.contains("kCGWindowOwnerPID") &&
+                                   entrada->dic["kCGWindowOwnerPID"].is_number_integer()
+                               ? std::optional<Pid>(entrada->dic["kCGWindowOwnerPID"].get<Pid>())
+                               : std::nullopt);
+                // A click activates whatever `se_activa` says: the system lets a user's click
+                // through.
                 if (duenoPid) activar(*duenoPid);
                 if (ventana) alFrente(ventana);
                 for (Nodo* m = hit; m; m = m->padre)
@@ -143,8 +150,10 @@ void Mundo::publicarEvento(const Evento& ev) {
             if (!ev.abajo) return;
             const std::uint64_t mods = banderas & (CMD | CTRL | ALT | MAYUS);
             if (foco) {
-                if (mods == CMD && ev.codigo == teclaDeA()) foco->todoSeleccionado = true;
-                else if (ev.codigo == 51 && (mods & (CMD | CTRL | ALT)) == 0) borrar(foco);
+                if (mods == CMD && ev.codigo == teclaDeA())
+                    foco->todoSeleccionado = true;
+                else if (ev.codigo == 51 && (mods & (CMD | CTRL | ALT)) == 0)
+                    borrar(foco);
                 else if ((ev.codigo == 36 || ev.codigo == 76) && (mods & (CMD | CTRL | ALT)) == 0 &&
                          foco->rol() == "AXTextArea")
                     escribirTexto(foco, u"\n");

@@ -13,9 +13,9 @@ namespace {
 
 constexpr double ANCHO = 1280, ALTO = 800, BARRA = 60;
 
-const char* const PALABRAS[] = {"inicio", "noticias", "tiempo", "deportes", "cultura", "agenda",
-                                "contacto", "ayuda", "cuenta", "tienda", "mapa", "archivo",
-                                "opinión", "economía", "ciencia", "viajes"};
+const char* const PALABRAS[] = {"inicio",   "noticias", "tiempo",  "deportes", "cultura", "agenda",
+                                "contacto", "ayuda",    "cuenta",  "tienda",   "mapa",    "archivo",
+                                "opinión",  "economía", "ciencia", "viajes"};
 
 class Generador {
 public:
@@ -40,8 +40,9 @@ public:
         Json web = marco({{"AXRole", "AXWebArea"}, {"AXTitle", "Página generada"}, {"id", "web"}},
                          0, BARRA, ANCHO, ALTO - BARRA);
         web["AXChildren"] = std::move(contenido);
-        Json ventana = marco({{"AXRole", "AXWindow"}, {"AXTitle", "Página generada"}, {"id", "ventana"}},
-                             0, 0, ANCHO, ALTO);
+        Json ventana =
+            marco({{"AXRole", "AXWindow"}, {"AXTitle", "Página generada"}, {"id", "ventana"}}, 0, 0,
+                  ANCHO, ALTO);
         ventana["AXChildren"] = Json::array(
             {marco({{"AXRole", "AXToolbar"}, {"AXChildren", barra}}, 0, 0, ANCHO, BARRA), web});
         Json app = {{"AXRole", "AXApplication"},
@@ -51,8 +52,10 @@ public:
                     {"AXChildren", Json::array({ventana})}};
         return {{"pid_propio", 90},
                 {"pid_padre", 91},
-                {"programas",
-                 Json::array({{{"pid", 100}, {"nombre", "Generado"}, {"bundle", "es.ejemplo.generado"}, {"arbol", app}}})}};
+                {"programas", Json::array({{{"pid", 100},
+                                            {"nombre", "Generado"},
+                                            {"bundle", "es.ejemplo.generado"},
+                                            {"arbol", app}}})}};
     }
 
 private:
@@ -70,15 +73,16 @@ private:
         nodo["AXSize"] = {w, h};
         return nodo;
     }
-    Json hoja(const char* rol, const char* clave, const std::string& texto, double x, double y, double w,
-              double h) {
+    Json hoja(const char* rol, const char* clave, const std::string& texto, double x, double y,
+              double w, double h) {
         --restantes_;
         Json n = marco({{"AXRole", rol}, {"AXEnabled", true}}, x, y, w, h);
         n[clave] = texto;
         return n;
     }
     // A leaf on the next line of the page.
-    Json linea(const char* rol, const char* clave, const std::string& texto, double x, double w, double h) {
+    Json linea(const char* rol, const char* clave, const std::string& texto, double x, double w,
+               double h) {
         Json n = hoja(rol, clave, texto, x, y_, w, h);
         y_ += h + 6;
         return n;
@@ -91,11 +95,21 @@ private:
         hijos.push_back(linea("AXHeading", "AXTitle", frase(), x, ancho, 28));
         for (int partes = 2 + static_cast<int>(tirada(4)); partes > 0 && restantes_ > 0; --partes) {
             switch (tirada(profundidad < 6 ? 5 : 4)) {
-                case 0: hijos.push_back(linea("AXStaticText", "AXValue", frase(), x, ancho, 40)); break;
-                case 1: hijos.push_back(lista(x, ancho)); break;
-                case 2: hijos.push_back(formulario(x, ancho)); break;
-                case 3: hijos.push_back(enlace(x, ancho)); break;
-                default: hijos.push_back(seccion(profundidad + 1, x + 16, ancho - 32)); break;
+                case 0:
+                    hijos.push_back(linea("AXStaticText", "AXValue", frase(), x, ancho, 40));
+                    break;
+                case 1:
+                    hijos.push_back(lista(x, ancho));
+                    break;
+                case 2:
+                    hijos.push_back(formulario(x, ancho));
+                    break;
+                case 3:
+                    hijos.push_back(enlace(x, ancho));
+                    break;
+                default:
+                    hijos.push_back(seccion(profundidad + 1, x + 16, ancho - 32));
+                    break;
             }
         }
         Json g = marco({{"AXRole", "AXGroup"}}, x, inicio, ancho, y_ - inicio);
@@ -116,8 +130,10 @@ private:
         --restantes_;
         const double inicio = y_;
         Json hijos = Json::array();
-        for (int n = 3 + static_cast<int>(tirada(10)); n > 0 && restantes_ > 1; --n) hijos.push_back(enlace(x + 10, ancho - 20));
-        Json l = marco({{"AXRole", "AXList"}, {"AXDescription", "Lista de " + palabra()}}, x, inicio, ancho, y_ - inicio);
+        for (int n = 3 + static_cast<int>(tirada(10)); n > 0 && restantes_ > 1; --n)
+            hijos.push_back(enlace(x + 10, ancho - 20));
+        Json l = marco({{"AXRole", "AXList"}, {"AXDescription", "Lista de " + palabra()}}, x,
+                       inicio, ancho, y_ - inicio);
         l["AXChildren"] = std::move(hijos);
         return l;
     }
@@ -131,12 +147,15 @@ private:
         campo["AXFocused"] = false;
         hijos.push_back(campo);
         if (restantes_ > 0) {
-            Json casilla = linea("AXCheckBox", "AXTitle", "Recordar " + palabra(), x, ancho / 2, 22);
+            Json casilla =
+                linea("AXCheckBox", "AXTitle", "Recordar " + palabra(), x, ancho / 2, 22);
             casilla["AXValue"] = static_cast<int>(tirada(2));
             hijos.push_back(casilla);
         }
-        if (restantes_ > 0) hijos.push_back(linea("AXButton", "AXTitle", "Enviar " + palabra(), x, 120, 32));
-        Json g = marco({{"AXRole", "AXGroup"}, {"AXSubrole", "AXForm"}}, x, inicio, ancho, y_ - inicio);
+        if (restantes_ > 0)
+            hijos.push_back(linea("AXButton", "AXTitle", "Enviar " + palabra(), x, 120, 32));
+        Json g =
+            marco({{"AXRole", "AXGroup"}, {"AXSubrole", "AXForm"}}, x, inicio, ancho, y_ - inicio);
         g["AXChildren"] = std::move(hijos);
         return g;
     }
@@ -149,6 +168,8 @@ private:
 
 }  // namespace
 
-Json generarEscena(int nodos, unsigned semilla) { return Generador(nodos, semilla).escena(); }
+Json generarEscena(int nodos, unsigned semilla) {
+    return Generador(nodos, semilla).escena();
+}
 
 }  // namespace tulma

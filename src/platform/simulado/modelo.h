@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,8 +21,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/plataforma.h"
 #include "platform/simulado/escritorio.h"
@@ -48,7 +47,7 @@ int idConocido(std::string_view nombre);  // -1 for a name never interned
 struct Nodo {
     std::string id;  // scene id, or empty
     Pid pid = 0;
-    Nodo* padre = nullptr;      // enclosing node; null for an application element
+    Nodo* padre = nullptr;       // enclosing node; null for an application element
     Nodo* aplicacion = nullptr;  // its application element (itself for one)
     std::vector<Nodo*> hijos;    // the element nodes of its AXChildren, in order
     // Attribute values by interned name, built at load time so that a read is a copy. Few per
@@ -224,9 +223,9 @@ private:
     // Changes to the desktop (cambios.cpp).
     void enfocar(Nodo* n);
     void ponerDelante(std::optional<Pid> pid);
-    void activar(Pid pid);  // now: front, focus and windows forward
+    void activar(Pid pid);              // now: front, focus and windows forward
     void solicitarActivacion(Pid pid);  // as the application's `se_activa` allows
-    void pendientes();      // activations whose delay has passed
+    void pendientes();                  // activations whose delay has passed
     void alFrente(Nodo* ventana);
     void insertarAlFrente(EntradaVentana e);
     void minimizar(Nodo* ventana, bool si);
@@ -244,7 +243,7 @@ private:
 
     // The log (registro.cpp).
     void anotar(const JsonOrdenado& linea);
-    std::string nombreDe(const Nodo* n) const;  // "sistema" for null
+    std::string nombreDe(const Nodo* n) const;      // "sistema" for null
     JsonOrdenado destinoJson(const Nodo* n) const;  // null for none
     JsonOrdenado valorJson(const Valor& v) const;
 

@@ -13,11 +13,24 @@ void Mundo::disparar(Disparador::Tipo tipo, std::int64_t cuenta, int codigo, Nod
         if (d.tipo != tipo) continue;
         bool vale = false;
         switch (tipo) {
-            case T::Texto: case T::Puntero: case T::Lecturas: vale = cuenta >= d.k; break;
-            case T::Tecla: vale = codigo == d.codigo && cuenta >= d.k; break;
-            case T::Clic: vale = nodo && nodo->dentroDe(d.elemento); break;
-            case T::Accion: case T::Poner: vale = nodo == d.elemento && nombre == d.nombre; break;
-            case T::Activar: vale = pid == d.pid; break;
+            case T::Texto:
+            case T::Puntero:
+            case T::Lecturas:
+                vale = cuenta >= d.k;
+                break;
+            case T::Tecla:
+                vale = codigo == d.codigo && cuenta >= d.k;
+                break;
+            case T::Clic:
+                vale = nodo && nodo->dentroDe(d.elemento);
+                break;
+            case T::Accion:
+            case T::Poner:
+                vale = nodo == d.elemento && nombre == d.nombre;
+                break;
+            case T::Activar:
+                vale = pid == d.pid;
+                break;
         }
         if (!vale || (r.veces != 0 && r.disparos >= r.veces)) continue;
         ++r.disparos;
@@ -31,11 +44,21 @@ void Mundo::aplicar(const Efecto& e) {
         case T::Enfocar:
             if (!e.elemento->invalido) enfocar(e.elemento);
             break;
-        case T::Delante: ponerDelante(e.pid); break;
-        case T::Poner: e.elemento->poner(e.atributo, e.valor); break;
-        case T::Quitar: quitar(e.elemento); break;
-        case T::Mover: mover(e.elemento, e.caja); break;
-        case T::Ventana: insertarAlFrente(e.ventana); break;
+        case T::Delante:
+            ponerDelante(e.pid);
+            break;
+        case T::Poner:
+            e.elemento->poner(e.atributo, e.valor);
+            break;
+        case T::Quitar:
+            quitar(e.elemento);
+            break;
+        case T::Mover:
+            mover(e.elemento, e.caja);
+            break;
+        case T::Ventana:
+            insertarAlFrente(e.ventana);
+            break;
     }
 }
 

@@ -20,11 +20,16 @@ std::u16string aUtf16(std::string_view s) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp = 0xFFFD;
         std::size_t largo = 1;
-        if (c < 0x80) cp = c;
-        else if ((c >> 5) == 0x6) largo = 2, cp = c & 0x1F;
-        else if ((c >> 4) == 0xE) largo = 3, cp = c & 0x0F;
-        else if ((c >> 3) == 0x1E) largo = 4, cp = c & 0x07;
-        else largo = 0;
+        if (c < 0x80)
+            cp = c;
+        else if ((c >> 5) == 0x6)
+            largo = 2, cp = c & 0x1F;
+        else if ((c >> 4) == 0xE)
+            largo = 3, cp = c & 0x0F;
+        else if ((c >> 3) == 0x1E)
+            largo = 4, cp = c & 0x07;
+        else
+            largo = 0;
         if (largo == 0 || i + largo > s.size()) {
             r += u'\uFFFD';
             ++i;
@@ -57,7 +62,8 @@ std::string aUtf8(std::u16string_view s) {
     std::string r;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -90,11 +96,12 @@ std::string Mundo::nombreDe(const Nodo* n) const {
     const Nodo* m = n;
     for (; m->padre; m = m->padre) {
         const auto& hermanos = m->padre->hijos;
-        indices.push_back(static_cast<std::size_t>(
-            std::find(hermanos.begin(), hermanos.end(), m) - hermanos.begin()));
+        indices.push_back(static_cast<std::size_t>(std::find(hermanos.begin(), hermanos.end(), m) -
+                                                   hermanos.begin()));
     }
     std::string nombre = std::to_string(m->pid);
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it) nombre += "/" + std::to_string(*it);
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        nombre += "/" + std::to_string(*it);
     return nombre;
 }
 
@@ -104,11 +111,16 @@ JsonOrdenado Mundo::destinoJson(const Nodo* n) const {
 
 JsonOrdenado Mundo::valorJson(const Valor& v) const {
     switch (v.tipo) {
-        case TipoValor::Nulo: return nullptr;
-        case TipoValor::Cadena: return v.texto;
-        case TipoValor::CadenaAtribuida: return {{"atribuida", v.texto}};
-        case TipoValor::Numero: return numeroJson(v.numero);
-        case TipoValor::Booleano: return v.booleano;
+        case TipoValor::Nulo:
+            return nullptr;
+        case TipoValor::Cadena:
+            return v.texto;
+        case TipoValor::CadenaAtribuida:
+            return {{"atribuida", v.texto}};
+        case TipoValor::Numero:
+            return numeroJson(v.numero);
+        case TipoValor::Booleano:
+            return v.booleano;
         case TipoValor::Lista: {
             JsonOrdenado l = JsonOrdenado::array();
             for (const auto& x : v.lista) l.push_back(valorJson(x));
@@ -116,21 +128,28 @@ JsonOrdenado Mundo::valorJson(const Valor& v) const {
         }
         case TipoValor::Elemento: {
             const Nodo* n = nodoDe(v.elemento);
-            return {{"ref", n || v.elemento.nucleo() == nucleoSistema_.get() ? JsonOrdenado(nombreDe(n))
-                                                                              : JsonOrdenado(nullptr)}};
+            return {{"ref", n || v.elemento.nucleo() == nucleoSistema_.get()
+                                ? JsonOrdenado(nombreDe(n))
+                                : JsonOrdenado(nullptr)}};
         }
         case TipoValor::Empaquetado: {
             const auto d = [&](int i) { return numeroJson(v.datos[i]); };
             switch (v.subtipo) {
-                case Subtipo::Punto: return {{"punto", {d(0), d(1)}}};
-                case Subtipo::Tamano: return {{"tamano", {d(0), d(1)}}};
-                case Subtipo::Rect: return {{"rect", {d(0), d(1), d(2), d(3)}}};
-                case Subtipo::Rango: return {{"rango", {d(0), d(1)}}};
-                case Subtipo::Error: return {{"error", d(0)}};
+                case Subtipo::Punto:
+                    return {{"punto", {d(0), d(1)}}};
+                case Subtipo::Tamano:
+                    return {{"tamano", {d(0), d(1)}}};
+                case Subtipo::Rect:
+                    return {{"rect", {d(0), d(1), d(2), d(3)}}};
+                case Subtipo::Rango:
+                    return {{"rango", {d(0), d(1)}}};
+                case Subtipo::Error:
+                    return {{"error", d(0)}};
             }
             return nullptr;
         }
-        case TipoValor::Otro: return nullptr;
+        case TipoValor::Otro:
+            return nullptr;
     }
     return nullptr;
 }

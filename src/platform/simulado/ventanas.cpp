@@ -51,7 +51,8 @@ std::string normalizarRuta(const std::string& ruta) {
 Json Mundo::listaVentanas() {
     pendientes();
     Json lista = Json::array();
-    for (const auto& e : escena_.ventanas) lista.push_back(e.derivada ? dicDerivado(*e.ventana) : e.dic);
+    for (const auto& e : escena_.ventanas)
+        lista.push_back(e.derivada ? dicDerivado(*e.ventana) : e.dic);
     return lista;
 }
 
@@ -80,7 +81,8 @@ std::vector<T> sacar(std::vector<T>& ventanas, F elegir) {
 }  // namespace
 
 void Mundo::alFrente(Nodo* ventana) {
-    auto grupo = sacar(escena_.ventanas, [&](const EntradaVentana& e) { return e.ventana == ventana; });
+    auto grupo =
+        sacar(escena_.ventanas, [&](const EntradaVentana& e) { return e.ventana == ventana; });
     // Last first, so the group keeps its own order in front.
     for (auto it = grupo.rbegin(); it != grupo.rend(); ++it) insertarAlFrente(std::move(*it));
     if (Nodo* app = ventana->aplicacion) {
@@ -107,8 +109,9 @@ void Mundo::solicitarActivacion(Pid pid) {
     Programa* p = programa(pid);
     if (!p) return;
     if (p->retrasoMs) {
-        const bool yaPedida = std::any_of(activacionesPendientes_.begin(), activacionesPendientes_.end(),
-                                          [&](const auto& a) { return a.first == pid; });
+        const bool yaPedida =
+            std::any_of(activacionesPendientes_.begin(), activacionesPendientes_.end(),
+                        [&](const auto& a) { return a.first == pid; });
         if (!yaPedida) activacionesPendientes_.emplace_back(pid, ahoraMs() + *p->retrasoMs);
     } else if (p->seActiva) {
         activar(pid);
@@ -118,7 +121,8 @@ void Mundo::solicitarActivacion(Pid pid) {
 void Mundo::pendientes() {
     if (activacionesPendientes_.empty()) return;
     const double ahora = ahoraMs();
-    auto vencidas = sacar(activacionesPendientes_, [&](const auto& a) { return a.second <= ahora; });
+    auto vencidas =
+        sacar(activacionesPendientes_, [&](const auto& a) { return a.second <= ahora; });
     for (const auto& [pid, cuando] : vencidas) activar(pid);
 }
 
@@ -139,7 +143,8 @@ void Mundo::minimizar(Nodo* ventana, bool si) {
                                   (antes->tipo == TipoValor::Numero && antes->numero != 0));
     ventana->poner("AXMinimized", Valor::deBooleano(si));
     if (si) {
-        auto sacadas = sacar(escena_.ventanas, [&](const EntradaVentana& e) { return e.ventana == ventana; });
+        auto sacadas =
+            sacar(escena_.ventanas, [&](const EntradaVentana& e) { return e.ventana == ventana; });
         auto& guardadas = minimizadas_[ventana];
         for (auto& e : sacadas) guardadas.push_back(std::move(e));
         return;
@@ -170,7 +175,8 @@ void Mundo::quitar(Nodo* n) {
         m->invalido = true;
         for (Nodo* h : m->hijos) pila.push_back(h);
     }
-    sacar(escena_.ventanas, [&](const EntradaVentana& e) { return e.ventana && e.ventana->dentroDe(n); });
+    sacar(escena_.ventanas,
+          [&](const EntradaVentana& e) { return e.ventana && e.ventana->dentroDe(n); });
     if (Nodo* padre = n->padre) {
         std::erase(padre->hijos, n);
         auto quitarDe = [&](Nodo* de, const char* clave) {
@@ -189,7 +195,8 @@ void Mundo::mover(Nodo* n, const Rect& caja) {
     n->poner("AXSize", Valor::empaquetado(Subtipo::Tamano, caja.ancho, caja.alto));
     for (auto& e : escena_.ventanas)
         if (!e.derivada && e.ventana == n)
-            e.dic["kCGWindowBounds"] = {{"X", caja.x}, {"Y", caja.y}, {"Width", caja.ancho}, {"Height", caja.alto}};
+            e.dic["kCGWindowBounds"] = {
+                {"X", caja.x}, {"Y", caja.y}, {"Width", caja.ancho}, {"Height", caja.alto}};
 }
 
 std::vector<Aplicacion> Mundo::aplicaciones() {
@@ -217,7 +224,8 @@ bool Mundo::existeArchivo(const std::string& ruta) {
         if (normalizarRuta(a) == buscada) return true;
     for (const auto& p : escena_.programas)
         if (p.electron && p.info.ruta &&
-            normalizarRuta(*p.info.ruta + "/Contents/Frameworks/Electron Framework.framework") == buscada)
+            normalizarRuta(*p.info.ruta + "/Contents/Frameworks/Electron Framework.framework") ==
+                buscada)
             return true;
     return false;
 }
