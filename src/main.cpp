@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         } else {
             tulma::OpcionesEscritorio opciones;
             opciones.rutaRegistro = registro;
+            opciones.registroEnMemoria = false;
             plataforma = tulma::EscritorioSimulado::desdeArchivo(escena, opciones);
         }
     } catch (const tulma::ErrorEscena& e) {

@@ -7,6 +7,7 @@ namespace tulma {
 std::unique_ptr<Plataforma> crearPlataformaNativa(const std::string& rutaRegistro) {
     OpcionesEscritorio opciones;
     opciones.rutaRegistro = rutaRegistro;
+    opciones.registroEnMemoria = false;
     return EscritorioSimulado::demo(opciones);
 }
 

@@ -355,8 +355,10 @@ public:
         auto permitidas = [&](std::initializer_list<const char*> extra) {
             for (const auto& [clave, v] : j.items()) {
                 if (TIPOS.count(clave)) continue;
+                // Named, not captured: older compilers cannot capture a structured binding.
+                const std::string& nombre = clave;
                 if (std::none_of(extra.begin(), extra.end(),
-                                 [&](const char* e) { return clave == e; }))
+                                 [&](const char* e) { return nombre == e; }))
                     fallar(en(ruta, clave), "clave desconocida");
             }
         };
@@ -408,10 +410,12 @@ public:
         using T = Efecto::Tipo;
         auto campos = [&](std::initializer_list<const char*> nombres) {
             objeto(v, r);
-            for (const auto& [c, x] : v.items())
+            for (const auto& [c, x] : v.items()) {
+                const std::string& nombre = c;
                 if (std::none_of(nombres.begin(), nombres.end(),
-                                 [&](const char* n) { return c == n; }))
+                                 [&](const char* n) { return nombre == n; }))
                     fallar(en(r, c), "clave desconocida");
+            }
             for (const char* n : nombres)
                 if (!v.contains(n)) fallar(en(r, n), "falta la clave");
         };

@@ -16,6 +16,9 @@ namespace tulma {
 struct OpcionesEscritorio {
     std::string rutaRegistro{};  // append one JSON line per effect to this file, flushed per line
     bool relojVirtual = false;   // sleeps and slow elements advance time instantly
+    // Keep every log line in memory for `registroParaPruebas`. The binary turns it off, so a long
+    // session's memory does not grow with its log.
+    bool registroEnMemoria = true;
 };
 
 // A scene that cannot be loaded (or a log file that cannot be opened). `what()` names the file

@@ -155,12 +155,13 @@ JsonOrdenado Mundo::valorJson(const Valor& v) const {
 }
 
 void Mundo::anotar(const JsonOrdenado& linea) {
-    lineas_.push_back(linea.dump(-1, ' ', false, JsonOrdenado::error_handler_t::replace));
+    std::string texto = linea.dump(-1, ' ', false, JsonOrdenado::error_handler_t::replace);
     if (archivo_) {
-        std::fputs(lineas_.back().c_str(), archivo_);
+        std::fputs(texto.c_str(), archivo_);
         std::fputc('\n', archivo_);
         std::fflush(archivo_);
     }
+    if (opciones_.registroEnMemoria) lineas_.push_back(std::move(texto));
 }
 
 }  // namespace tulma::simulado
