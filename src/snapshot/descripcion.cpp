@@ -11,18 +11,9 @@ Json infoElemento(Agente& agente, const Elemento& el) {
     const auto subrol = cadena(atributo(agente, el, "AXSubrole"));
     const bool seguro = rol == "AXSecureTextField" || subrol == "AXSecureTextField";
 
-    // AXValue is read at most once and serves both the name of a static text and "valor".
-    bool valorLeido = false;
-    std::optional<std::string> valor;
-    const auto leerValor = [&]() -> const std::optional<std::string>& {
-        if (!valorLeido) valor = cadena(atributo(agente, el, "AXValue"));
-        valorLeido = true;
-        return valor;
-    };
-
     std::string nombre = textoDe(agente, el, "AXTitle");
     if (nombre.empty()) nombre = textoDe(agente, el, "AXDescription");
-    if (nombre.empty() && rol == "AXStaticText") nombre = leerValor().value_or("");
+    if (nombre.empty() && rol == "AXStaticText") nombre = textoDe(agente, el, "AXValue");
     if (nombre.empty()) nombre = textoDe(agente, el, "AXPlaceholderValue");
     if (nombre.empty()) {
         if (const Elemento etiqueta = elementoDe(agente, el, "AXTitleUIElement")) {
@@ -35,8 +26,12 @@ Json infoElemento(Agente& agente, const Elemento& el) {
     if (subrol) d["subrol"] = *subrol;
     if (seguro) d["seguro"] = true;
     if (const auto c = caja(agente, el)) d["caja"] = cajaJSON(*c);
-    if (!seguro && rol != "AXStaticText") {
-        if (const auto& v = leerValor()) d["valor"] = recortar(*v, 200);
+    // A read of its own, after the frame, and made for a static text too although its value is
+    // not sent: the value may have changed since the name was read, and the number and order of
+    // reads an application sees stay the same whatever the element holds.
+    if (!seguro) {
+        const auto v = cadena(atributo(agente, el, "AXValue"));
+        if (v && rol != "AXStaticText") d["valor"] = recortar(*v, 200);
     }
     return d;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "access/lectores.h"
 #include "snapshot/escena.h"
 
 namespace tulma {
@@ -9,7 +10,10 @@ namespace {
 
 using namespace prueba;
 
-TEST(InfoElemento, NombreValorYCaja) {
+// The description reads each attribute on its own, in a fixed order; AXValue is read once more
+// for the name of a static text. `lecturas` is how many reads the description makes, counted by
+// a marker element whose title the desktop sets to the number of reads so far.
+TEST(InfoElemento, NombreValorCajaYLecturas) {
     const auto con = [](Json n, Json extra) {
         n.update(extra);
         return n;
@@ -19,31 +23,44 @@ TEST(InfoElemento, NombreValorYCaja) {
         const char* id;
         Json nodo;
         Json esperado;
+        int lecturas;
     } casos[] = {
         {"boton", nodo("AXButton", "Abrir", 1, 2, 30, 40),
-         {{"rol", "AXButton"}, {"nombre", "Abrir"}, {"caja", {1, 2, 30, 40}}}},
+         {{"rol", "AXButton"}, {"nombre", "Abrir"}, {"caja", {1, 2, 30, 40}}}, 6},
         {"boton_con_valor", con(nodo("AXButton", "Abrir"), {{"AXValue", 1}}),
-         {{"rol", "AXButton"}, {"nombre", "Abrir"}, {"caja", {10, 10, 80, 20}}}},
+         {{"rol", "AXButton"}, {"nombre", "Abrir"}, {"caja", {10, 10, 80, 20}}}, 6},
         {"texto", texto("Hola"),
-         {{"rol", "AXStaticText"}, {"nombre", "Hola"}, {"caja", {10, 10, 60, 16}}}},
+         {{"rol", "AXStaticText"}, {"nombre", "Hola"}, {"caja", {10, 10, 60, 16}}}, 8},
+        {"texto_titulado", con(texto("valor"), {{"AXTitle", "Título"}}),
+         {{"rol", "AXStaticText"}, {"nombre", "Título"}, {"caja", {10, 10, 60, 16}}}, 6},
         {"campo", con(nodo("AXTextField", ""), {{"AXPlaceholderValue", "Buscar"}, {"AXValue", "gatos"}, {"AXSubrole", ""}}),
          {{"rol", "AXTextField"}, {"nombre", "Buscar"}, {"subrol", ""}, {"valor", "gatos"},
-          {"caja", {10, 10, 80, 20}}}},
+          {"caja", {10, 10, 80, 20}}}, 8},
         {"etiquetado", con(nodo("AXTextField", ""), {{"AXTitleUIElement", {{"ref", "etiqueta"}}}}),
-         {{"rol", "AXTextField"}, {"nombre", ""}, {"caja", {10, 10, 80, 20}}}},
+         {{"rol", "AXTextField"}, {"nombre", ""}, {"caja", {10, 10, 80, 20}}}, 10},
         {"clave", con(nodo("AXTextField", "Clave"), {{"AXSubrole", "AXSecureTextField"}, {"AXValue", "x"}}),
          {{"rol", "AXTextField"}, {"nombre", "Clave"}, {"subrol", "AXSecureTextField"},
-          {"seguro", true}, {"caja", {10, 10, 80, 20}}}},
+          {"seguro", true}, {"caja", {10, 10, 80, 20}}}, 5},
         {"largo", {{"AXRole", "AXTextArea"}, {"AXTitle", std::string(150, 'n')}, {"AXValue", std::string(250, 'v')}},
          {{"rol", "AXTextArea"}, {"nombre", std::string(120, 'n') + "\u2026"},
-          {"valor", std::string(200, 'v') + "\u2026"}}},
-        {"sin_rol", {{"AXTitle", "Algo"}, {"AXPosition", {5, 5}}}, {{"rol", ""}, {"nombre", "Algo"}}},
+          {"valor", std::string(200, 'v') + "\u2026"}}, 5},
+        {"sin_rol", {{"AXTitle", "Algo"}, {"AXPosition", {5, 5}}}, {{"rol", ""}, {"nombre", "Algo"}}, 6},
     };
-    Json hijos = {etiqueta};
+    Json hijos = {etiqueta, {{"id", "cuenta"}, {"AXRole", "AXGroup"}, {"AXTitle", "0"}}};
     for (const auto& c : casos) hijos.push_back(con(c.nodo, {{"id", c.id}}));
-    Mesa m(escenaEditor(hijos));
-    for (const auto& c : casos)
+    Json reacciones = Json::array();
+    for (int k = 1; k <= 200; ++k)
+        reacciones.push_back(
+            {{"cuando", {{"lecturas", k}}},
+             {"hacer", {{{"poner", {{"elemento", "cuenta"}, {"atributo", "AXTitle"}, {"valor", std::to_string(k)}}}}}}});
+    Mesa m(escenaEditor(hijos, {}, {}, {{"reacciones", reacciones}}));
+    const Elemento cuenta = m.d->elementoParaPruebas("cuenta");
+    const auto lecturas = [&] { return std::stoi(textoDe(m.agente, cuenta, "AXTitle")); };
+    for (const auto& c : casos) {
+        const int antes = lecturas();
         EXPECT_EQ(infoElemento(m.agente, m.d->elementoParaPruebas(c.id)), c.esperado) << c.id;
+        EXPECT_EQ(lecturas() - antes - 1, c.lecturas) << c.id;
+    }
 }
 
 TEST(CandidatoEnfocado, RolDesconocidoYContrasena) {
