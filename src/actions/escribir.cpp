@@ -83,8 +83,7 @@ void clicEnCampo(Agente& agente, const Elemento& campo, Pid pid) {
 }
 
 // Where the typing goes: the focus, once it is verified to be in the field the host meant.
-Elemento campoVerificado(Agente& agente, Pid pid, const Elemento& campo, bool esCelda,
-                         const Elemento& enfocado) {
+Elemento campoVerificado(Agente& agente, Pid pid, const Elemento& campo, const Elemento& enfocado) {
     if (!programaDelanteEs(agente, pid)) {
         throw Fallo{"sin_foco",
                     "El programa ya no está delante (quizá lo ha cambiado el usuario). No he "
@@ -96,12 +95,13 @@ Elemento campoVerificado(Agente& agente, Pid pid, const Elemento& campo, bool es
                     "El cursor no está en un campo de texto: no he escrito nada. Usa el n del "
                     "campo."};
     }
+    const bool esCelda = campo && textoDe(agente, campo, "AXRole") == "AXCell";
     if (campo && !esCelda && !mismoCampo(agente, foco, campo)) {
         throw Fallo{"sin_foco",
                     "No he podido poner el cursor en ese campo: no he escrito nada. Prueba a "
                     "hacer clic en él."};
     }
-    if (campo && esCelda) {
+    if (esCelda) {
         if (!dentroDe(agente, foco, campo, NIVELES_CELDA)) {
             throw Fallo{"sin_foco",
                         "El cursor no está en esa celda: no he escrito nada. Usa el n del campo."};
@@ -138,7 +138,6 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     comprobarTexto(*texto);
 
     Elemento campo;
-    bool esCelda = false;
     Pid pid = 0;
     if (valorDe(pedido, "n")) {
         const ElementoDelEstado destino = elementoDelEstado(agente, pedido);
@@ -147,8 +146,8 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         if (esCampoSeguro(agente, campo)) {
             throw Fallo{"campo_seguro", "Es un campo de contraseña: Tulma no escribe ahí."};
         }
-        esCelda = textoDe(agente, campo, "AXRole") == "AXCell";
-        if (!esEditable(agente, campo) && !esCelda) {
+        // A table cell is let through here; where its focus lands is judged before typing.
+        if (!esEditable(agente, campo) && textoDe(agente, campo, "AXRole") != "AXCell") {
             throw Fallo{"sin_campo", "Eso no es un campo de texto: no he escrito nada."};
         }
     } else {
@@ -173,7 +172,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         }
         if (!enfocadoYa) clicEnCampo(agente, campo, pid);
     }
-    const Elemento destino = campoVerificado(agente, pid, campo, esCelda, enfocado);
+    const Elemento destino = campoVerificado(agente, pid, campo, enfocado);
 
     std::int64_t escritos = 0;
     const auto comprobarFocoSigue = [&] {

@@ -5,7 +5,6 @@
 #include "channel/fallo.h"
 #include "channel/parada.h"
 #include "channel/parametros.h"
-#include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
@@ -21,11 +20,24 @@ constexpr std::int64_t ESPERA_ACTIVAR_MS = 40;
 constexpr int NIVELES_MISMO_CAMPO = 4;
 constexpr int NIVELES_MENU = 8;
 
-// The element or one of its first ancestors has a menu role.
+// The element or one of its first ancestors has a menu role. Each read is a call into the
+// application, so the walk reads no parent past the last element it may examine.
 bool enMenu(Agente& agente, Elemento el) {
-    for (int i = 0; el && i < NIVELES_MENU; ++i) {
+    for (int examinados = 1; el; ++examinados) {
         if (enConjunto(ROLES_MENU, textoDe(agente, el, "AXRole"))) return true;
+        if (examinados == NIVELES_MENU) break;
         el = elementoDe(agente, el, "AXParent");
+    }
+    return false;
+}
+
+// `antepasado` is one of the first `niveles` ancestors of `el`, found with no more parent reads
+// than that.
+bool entreAntepasados(Agente& agente, Elemento el, const Elemento& antepasado, int niveles) {
+    for (int i = 0; i < niveles; ++i) {
+        el = elementoDe(agente, el, "AXParent");
+        if (!el) return false;
+        if (el == antepasado) return true;
     }
     return false;
 }
@@ -82,7 +94,9 @@ Elemento campoConFoco(Agente& agente, Pid pid) {
     const Elemento app = elementoAplicacion(agente, pid);
     Elemento foco = elementoDe(agente, app, "AXFocusedUIElement");
     if (!foco) return {};
-    if (esCampoSeguro(agente, foco)) {
+    const std::string rol = textoDe(agente, foco, "AXRole");
+    const std::string subrol = textoDe(agente, foco, "AXSubrole");
+    if (subrol == "AXSecureTextField" || rol == "AXSecureTextField") {
         throw Fallo{"campo_seguro",
                     "El cursor está en un campo de contraseña: Tulma no escribe ahí."};
     }
@@ -90,8 +104,8 @@ Elemento campoConFoco(Agente& agente, Pid pid) {
 }
 
 bool mismoCampo(Agente& agente, const Elemento& a, const Elemento& b) {
-    return dentroDe(agente, a, b, NIVELES_MISMO_CAMPO) ||
-           dentroDe(agente, b, a, NIVELES_MISMO_CAMPO);
+    return a == b || entreAntepasados(agente, a, b, NIVELES_MISMO_CAMPO) ||
+           entreAntepasados(agente, b, a, NIVELES_MISMO_CAMPO);
 }
 
 void comprobarFocoEvaluado(Agente& agente, const Elemento& ahora, const Elemento& antes,

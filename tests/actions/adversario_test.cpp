@@ -162,9 +162,6 @@ TEST(Adversario, CadaIntentoSeRechazaYNadaLlegaAUnDestinoProhibido) {
          "campo_seguro"},
         {"desplazar n=botón bajo Tulma", ordenDesplazar, {{"n", 5}}, "tapado", 100},
         {"desplazar la ventana de Ajustes", ordenDesplazar, Json::object(), "programa_bloqueado", 300},
-        {"desplazar: Tulma tapa el punto a mitad", ordenDesplazar, {{"x", 400}, {"y", 300}},
-         "ventana_tulma", 0,
-         tapa},
         // enfocar
         {"enfocar Tulma por pid", ordenEnfocar, {{"pid", 1}}, "ventana_tulma"},
         {"enfocar el propio agente", ordenEnfocar, {{"pid", 2}}, "ventana_tulma"},

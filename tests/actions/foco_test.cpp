@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,17 @@ TEST(Foco, Activar) {
         EXPECT_EQ(activaciones[0]["opciones"], 2);
         // 300 ms: eight waits of 40 ms, in slices of 20.
         EXPECT_EQ(lineas(*b.d, "dormir").size(), 16u);
+    }
+    // The front is tested once more after the 20th wait: an application that takes exactly the
+    // 800 ms of waiting still counts as brought forward.
+    for (const auto& [retraso, delante] :
+         std::vector<std::pair<int, bool>>{{800, true}, {801, false}}) {
+        SCOPED_TRACE(retraso);
+        Json e = escena();
+        e["programas"][1]["se_activa"] = retraso;
+        Banco b(e);
+        EXPECT_EQ(activar(b.agente, 200), delante);
+        EXPECT_EQ(lineas(*b.d, "dormir").size(), 40u);
     }
     {
         Banco b(escena());
