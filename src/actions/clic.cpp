@@ -40,7 +40,8 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
 
     comprobarPrograma(agente, pid);
     const std::string rol = textoDe(agente, el, "AXRole");
-    if (esCampoDeContrasena(agente, el))
+    const std::string subrol = textoDe(agente, el, "AXSubrole");
+    if (esCampoDeContrasena(rol, subrol))
         throw Fallo{"campo_seguro", "Es un campo de contraseña: Tulma no lo toca."};
     // A snapshot keeps one fingerprint per element; without one nothing vouches for the
     // element, so it counts as changed.

@@ -53,6 +53,10 @@ double numeroDe(const Json& dic, const char* clave) {
 
 }  // namespace
 
+bool esCampoDeContrasena(std::string_view rol, std::string_view subrol) {
+    return subrol == SEGURO || rol == SEGURO;
+}
+
 bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
     return textoDe(agente, el, "AXSubrole") == SEGURO || textoDe(agente, el, "AXRole") == SEGURO;
 }
@@ -139,7 +143,7 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
     for (int examinados = 1;; ++examinados) {
         const std::string rol = textoDe(agente, actual, "AXRole");
         const std::string subrol = textoDe(agente, actual, "AXSubrole");
-        if (enConjunto(ROLES_INTERACTIVOS, rol) || subrol == SEGURO || rol == SEGURO) {
+        if (enConjunto(ROLES_INTERACTIVOS, rol) || esCampoDeContrasena(rol, subrol)) {
             if (!dentroDe(agente, actual, el, NIVELES_DENTRO)) break;
             if (permitirOtro) return;
             throw falloOtroElemento(agente, actual, rol);
