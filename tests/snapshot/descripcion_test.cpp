@@ -49,10 +49,10 @@ TEST(InfoElemento, NombreValorCajaYLecturas) {
     Json hijos = {etiqueta, {{"id", "cuenta"}, {"AXRole", "AXGroup"}, {"AXTitle", "0"}}};
     for (const auto& c : casos) hijos.push_back(con(c.nodo, {{"id", c.id}}));
     Json reacciones = Json::array();
-    for (int k = 1; k <= 200; ++k)
-        reacciones.push_back(
-            {{"cuando", {{"lecturas", k}}},
-             {"hacer", {{{"poner", {{"elemento", "cuenta"}, {"atributo", "AXTitle"}, {"valor", std::to_string(k)}}}}}}});
+    for (int k = 1; k <= 200; ++k) {
+        const Json poner = {{"elemento", "cuenta"}, {"atributo", "AXTitle"}, {"valor", std::to_string(k)}};
+        reacciones.push_back({{"cuando", {{"lecturas", k}}}, {"hacer", {{{"poner", poner}}}}});
+    }
     Mesa m(escenaEditor(hijos, {}, {}, {{"reacciones", reacciones}}));
     const Elemento cuenta = m.d->elementoParaPruebas("cuenta");
     const auto lecturas = [&] { return std::stoi(textoDe(m.agente, cuenta, "AXTitle")); };
