@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <map>
 #include <random>
@@ -73,7 +74,7 @@ TEST(Soak, MilesDeOrdenesMezcladas) {
     std::thread escritor([&] {
         std::mt19937 azar(12345);
         const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-        int id = 0;
+        int id = 0, lotes = 0;
         std::string lote;
         while (std::chrono::steady_clock::now() < fin && id < 60000) {
             for (int i = 0; i < 50; ++i, ++id) {
@@ -81,6 +82,13 @@ TEST(Soak, MilesDeOrdenesMezcladas) {
                 if (l.back() != '}') ilegiblesEnviados.insert(id);
                 else numerados[id] = false;
                 lote += l + "\n";
+            }
+            // Now and then the agent gets time to run part of the batch before the stop, so
+            // that commands really act and do not all end stopped.
+            if (++lotes % 4 == 0) {
+                agente.escribir(lote);
+                lote.clear();
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
             lote += "{\"orden\":\"parar\",\"id\":\"p\"}\n";
             ++paradas;
@@ -151,6 +159,8 @@ TEST(Soak, MilesDeOrdenesMezcladas) {
         }
     }
     EXPECT_GT(eventos, 0);
+    std::printf("%zu orders, %d done, %d stops, %d events, memory %ld -> %ld KiB\n",
+                numerados.size(), hechas, paradas, eventos, memoriaInicial, memoriaFinal);
 }
 
 }  // namespace
