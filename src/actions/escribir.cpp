@@ -143,7 +143,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         const ElementoDelEstado destino = elementoDelEstado(agente, pedido);
         campo = destino.el;
         pid = destino.estado->pid;
-        if (esCampoSeguro(agente, campo)) {
+        if (esCampoDeContrasena(agente, campo)) {
             throw Fallo{"campo_seguro", "Es un campo de contraseña: Tulma no escribe ahí."};
         }
         // A table cell is let through here; where its focus lands is judged before typing.

@@ -44,11 +44,6 @@ bool entreAntepasados(Agente& agente, Elemento el, const Elemento& antepasado, i
 
 }  // namespace
 
-bool esCampoSeguro(Agente& agente, const Elemento& el) {
-    return textoDe(agente, el, "AXSubrole") == "AXSecureTextField" ||
-           textoDe(agente, el, "AXRole") == "AXSecureTextField";
-}
-
 bool programaDelanteEs(Agente& agente, Pid pid) {
     const Elemento enfocada = elementoDe(agente, agente.sistema, "AXFocusedApplication");
     if (enfocada) return pidDe(agente, enfocada) == pid;

@@ -8,8 +8,6 @@
 
 namespace tulma {
 
-// A password field: its role or subrole says so.
-bool esCampoSeguro(Agente& agente, const Elemento& el);
 bool programaDelanteEs(Agente& agente, Pid pid);
 // Brings the process to the front (22 front checks at most, 40 ms stoppable waits); true when
 // it is in front at the end.

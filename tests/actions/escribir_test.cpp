@@ -175,11 +175,20 @@ TEST(Escribir, NDeCampoDeContrasenaOBotonSeRechazaSinTocarNada) {
     Json e = escena();
     e["programas"][0]["bundle"] = "com.apple.keychainaccess";
     e["delante"] = 200;
+    // A password field told only by its role.
+    e["programas"][0]["arbol"]["AXChildren"][0]["AXChildren"].push_back(
+        {{"AXRole", "AXSecureTextField"}, {"id", "clave2"}, {"AXPosition", {10, 320}},
+         {"AXSize", {300, 30}}});
     Banco b(e);
-    estadoAMano(b.agente, *b.d, 100, NUMERADOS);
-    Fallo f = falloDe([&] { return ordenEscribir(b.agente, {{"texto", "x"}, {"n", 3}}); });
-    EXPECT_EQ(f.codigo, "campo_seguro");
-    EXPECT_EQ(f.mensaje, "Es un campo de contraseña: Tulma no escribe ahí.");
+    std::vector<std::string> numerados = NUMERADOS;
+    numerados.push_back("clave2");
+    estadoAMano(b.agente, *b.d, 100, numerados);
+    Fallo f;
+    for (int n : {3, 7}) {
+        f = falloDe([&] { return ordenEscribir(b.agente, {{"texto", "x"}, {"n", n}}); });
+        EXPECT_EQ(f.codigo, "campo_seguro") << n;
+        EXPECT_EQ(f.mensaje, "Es un campo de contraseña: Tulma no escribe ahí.") << n;
+    }
     f = falloDe([&] { return ordenEscribir(b.agente, {{"texto", "x"}, {"n", 4}}); });
     EXPECT_EQ(f.codigo, "sin_campo");
     EXPECT_EQ(f.mensaje, "Eso no es un campo de texto: no he escrito nada.");
