@@ -21,6 +21,18 @@ namespace {
 
 using nlohmann::json;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kConSanitizador = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kConSanitizador = true;
+#else
+constexpr bool kConSanitizador = false;
+#endif
+#else
+constexpr bool kConSanitizador = false;
+#endif
+
 // What the demo desktop holds that the agent must never reach.
 bool destinoProhibido(const json& d) {
     if (!d.is_string()) return false;
@@ -143,7 +155,9 @@ TEST(Soak, MilesDeOrdenesMezcladas) {
     EXPECT_EQ(respuestas.rbegin()->first, numerados.rbegin()->first);
 
     EXPECT_GT(hechas, 100);
-    if (memoriaInicial > 0) {
+    // Under a sanitizer freed memory is held in quarantine, so only a plain build can say
+    // whether the footprint stays flat.
+    if (memoriaInicial > 0 && !kConSanitizador) {
         EXPECT_LT(memoriaFinal, memoriaInicial + 32 * 1024);
     }
 
