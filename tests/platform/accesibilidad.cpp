@@ -216,8 +216,9 @@ TEST(Accesibilidad, EsperaEnVigorConElementoLento) {
         EXPECT_NEAR(e->relojMs() - antes, 2 * c.ms, 0.01);
     }
     auto e = cargar(ESCENA);
-    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("lento"), "AXPress"),
-              -25200);  // falla_accion
+    // falla_accion fails every action, one the element does not list included.
+    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("lento"), "AXPress"), -25200);
+    EXPECT_EQ(e->realizarAccion(e->elementoParaPruebas("lento"), "AXShowMenu"), -25200);
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ TEST(Entrada, SeleccionarTodoSigueLaDisposicion) {
     pulsar(*e, 12, 0x100000);
     escribir(*e, u"y");
     EXPECT_EQ(valor(*e, "campo"), "y");
+    // A layout on which no key types "a" has no select-all key.
+    e = cargar(std::string(ESCENA).insert(1, R"("teclado": {"teclas": {"0": ["q", "Q"]}}, )"));
+    pulsar(*e, 0, 0x100000);
+    escribir(*e, u"x");
+    EXPECT_EQ(valor(*e, "campo"), "abcx");
 }
 
 TEST(Entrada, CasillaCambiaConPulsar) {
@@ -222,6 +227,19 @@ TEST(Entrada, LineasDelRegistro) {
     for (std::string l; std::getline(archivo, l);) leidas.push_back(l);
     EXPECT_EQ(leidas, esperadas);
     EXPECT_EQ(e->relojMs(), 45.0);
+}
+
+// An element without an id is named by its index in its parent's AXChildren, references
+// among the nodes counted.
+TEST(Entrada, RutaPorLosIndicesDeAXChildren) {
+    auto e = cargar(R"({"programas": [{"pid": 3, "arbol": {"AXChildren": [
+      {"id": "w", "AXRole": "AXWindow", "AXChildren": [{"ref": "w"}, {"AXRole": "AXButton"}]}]}}]})");
+    Valor hijos;
+    ASSERT_EQ(e->copiarAtributo(e->elementoParaPruebas("w"), "AXChildren", hijos), 0);
+    ASSERT_EQ(hijos.lista.size(), 2u);
+    e->realizarAccion(hijos.lista[1].elemento, "AXPress");
+    EXPECT_EQ(e->registroParaPruebas().back(),
+              R"({"ev":"accion","elemento":"3/0/1","accion":"AXPress","error":0})");
 }
 
 TEST(Entrada, DestinoDeTeclasEsElFocoDelProgramaDelante) {

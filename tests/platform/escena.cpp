@@ -66,15 +66,20 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
         {R"({"reacciones": [{"cuando": {"tecla": 36, "m": 2}}]})",
          "escena.json: reacciones[0].cuando.m: clave desconocida"},
         {"[1, 2]", "escena.json: la escena debe ser un objeto JSON"},
-        {R"({"macos": [1e309, 0, 0]})", "escena.json: JSON no válido (número fuera de rango)"},
+        {"{\n  \"macos\": [1e309, 0, 0]\n}", "escena.json: línea 2: número fuera de rango"},
+        {R"({"programas": [{"pid": 1, "arbol": {"errores": {"AXTitle": 0}}}]})",
+         "escena.json: programas[0].arbol.errores.AXTitle: se esperaba un código de error, no 0"},
         {"{\n  \"confiable\": true,\n  \"macos\": [14, 0,, 0]\n}",
          "escena.json: línea 3: JSON no válido"},
     };
     for (const auto& c : casos) EXPECT_EQ(errorDe(c.escena), c.mensaje) << c.escena;
     std::string hondo = "{}";
     for (int i = 0; i < 600; ++i) hondo = R"({"AXChildren": [)" + hondo + "]}";
-    EXPECT_EQ(errorDe(R"({"programas": [{"pid": 1, "arbol": )" + hondo + "}]}"),
-              "escena.json: anidamiento demasiado profundo");
+    // Brackets inside strings do not nest.
+    EXPECT_EQ(errorDe(R"({
+      "archivos": ["[[{{"],
+      "programas": [{"pid": 1, "arbol": )" + hondo + "}]}"),
+              "escena.json: línea 3: anidamiento demasiado profundo");
 }
 
 TEST(Escena, ArchivoIlegibleNombraLaRuta) {

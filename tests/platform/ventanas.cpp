@@ -72,9 +72,11 @@ TEST(Ventanas, ActivarRespetaLasCapas) {
           {"id": "b2", "AXRole": "AXWindow", "AXTitle": "B2", "AXPosition": [0, 0], "AXSize": [9, 9]}]}}],
       "ventanas": [
         {"kCGWindowOwnerPID": 9, "kCGWindowLayer": 3, "kCGWindowName": "Flotante"},
-        {"ref": "a"}, {"ref": "b1"}, {"ref": "b2"},
+        {"ref": "a"}, {"ref": "b1"},
+        {"kCGWindowName": "B2", "elemento": {"ref": "b2"}},
         {"kCGWindowOwnerPID": 9, "kCGWindowLayer": -1, "kCGWindowName": "Fondo"}
       ]})");
+    // B2's entry names no owner: it is still program 2's window, linked to it.
     e->activarAplicacion(2, 2);
     EXPECT_EQ(nombres(*e), (Lista{"Flotante", "B1", "B2", "A", "Fondo"}));
     EXPECT_EQ(e->aplicacionDelante()->pid, 2);

@@ -322,10 +322,11 @@ ErrorAX Mundo::realizarAccion(const Elemento& el, const std::string& accion) {
     Nodo* n = nullptr;
     ErrorAX e = entrar(el, n);
     if (e == errorax::exito && !n) e = errorax::accionNoAdmitida;
+    // A broken element fails every action, listed or not.
+    if (e == errorax::exito && n->fallaAccion) e = errorax::fallo;
     if (e == errorax::exito &&
         std::find(n->acciones.begin(), n->acciones.end(), accion) == n->acciones.end())
         e = errorax::accionNoAdmitida;
-    if (e == errorax::exito && n->fallaAccion) e = errorax::fallo;
     if (e == errorax::exito) {
         const std::string rol = n->rol();
         if (accion == "AXPress" && rol == "AXCheckBox") {
@@ -427,10 +428,7 @@ Nodo* Mundo::hitTest(double x, double y, std::optional<Pid> soloPid, EntradaVent
     const Json lista = listaVentanas();
     for (std::size_t i = 0; i < lista.size(); ++i) {
         const Json& dic = lista[i];
-        if (soloPid) {
-            auto it = dic.find("kCGWindowOwnerPID");
-            if (it == dic.end() || !it->is_number_integer() || it->get<Pid>() != *soloPid) continue;
-        }
+        if (soloPid && dueno(escena_.ventanas[i]) != soloPid) continue;
         auto b = dic.find("kCGWindowBounds");
         if (b == dic.end() || !b->is_object()) continue;
         const Rect r{numeroDe(*b, "X"), numeroDe(*b, "Y"), numeroDe(*b, "Width"),
@@ -448,7 +446,9 @@ Nodo* Mundo::hitTest(double x, double y, std::optional<Pid> soloPid, EntradaVent
 
 ErrorAX Mundo::elementoEnPosicion(const Elemento& sistema, float x, float y, Elemento& encontrado) {
     Nodo* n = nullptr;
-    if (ErrorAX e = entrar(sistema, n)) return e;
+    // Answered by the window server and the tree as it stands: no element's `lento_ms` applies.
+    if (ErrorAX e = entrar(sistema, n, false)) return e;
+    if (n && n->huerfano) return errorax::noCompletado;
     Nodo* hit = hitTest(x, y, n ? std::optional<Pid>(n->pid) : std::nullopt, nullptr);
     if (!hit) return errorax::fallo;
     encontrado = hit->elemento();

@@ -199,10 +199,13 @@ public:
                 n->ajustables = cadenas(v, r);
             } else if (clave == "errores") {
                 objeto(v, r);
-                for (const auto& [atributo, codigo] : v.items())
-                    n->errores.emplace_back(idAtributo(atributo),
-                                            static_cast<ErrorAX>(entero(codigo, en(r, atributo),
-                                                                        INT32_MIN, INT32_MAX)));
+                for (const auto& [atributo, codigo] : v.items()) {
+                    const std::string ra = en(r, atributo);
+                    const auto e = static_cast<ErrorAX>(entero(codigo, ra, INT32_MIN, INT32_MAX));
+                    // 0 is success: a read would succeed without a value to give.
+                    if (e == errorax::exito) fallar(ra, "se esperaba un código de error, no 0");
+                    n->errores.emplace_back(idAtributo(atributo), e);
+                }
             } else if (clave == "invalido") {
                 n->invalido = booleano(v, r);
             } else if (clave == "lento_ms") {
@@ -608,33 +611,78 @@ namespace {
 // hit-tests): the parser itself does not recurse, everything after it does.
 constexpr std::size_t MAX_PROFUNDIDAD = 1000;
 
-bool demasiadoProfunda(const Json& raiz) {
-    std::vector<std::pair<const Json*, std::size_t>> pila{{&raiz, 1}};
-    while (!pila.empty()) {
-        auto [j, nivel] = pila.back();
-        pila.pop_back();
-        if (nivel > MAX_PROFUNDIDAD) return true;
-        if (j->is_structured())
-            for (const auto& h : *j) pila.emplace_back(&h, nivel + 1);
-    }
-    return false;
+// The line (from 1) of the byte just before `fin`: the parser reports the place after the token
+// it stopped on, and that token may end a line.
+std::size_t lineaAntesDe(const std::string& texto, std::size_t fin) {
+    const std::size_t hasta = std::min<std::size_t>(fin == 0 ? 0 : fin - 1, texto.size());
+    return 1 + static_cast<std::size_t>(
+                   std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n'));
 }
+
+// The offset of the first bracket of valid JSON text that opens a level beyond the limit.
+std::optional<std::size_t> demasiadoProfunda(const std::string& texto) {
+    std::size_t nivel = 0;
+    bool enCadena = false, escapado = false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (enCadena) {
+            if (escapado)
+                escapado = false;
+            else if (c == '\\')
+                escapado = true;
+            else if (c == '"')
+                enCadena = false;
+        } else if (c == '"') {
+            enCadena = true;
+        } else if (c == '{' || c == '[') {
+            if (++nivel > MAX_PROFUNDIDAD) return i;
+        } else if (c == '}' || c == ']') {
+            --nivel;
+        }
+    }
+    return std::nullopt;
+}
+
+// A number too large for a double: the parser's exception does not say where, its event
+// interface does.
+struct PosicionDelFallo final : nlohmann::json_sax<Json> {
+    std::size_t posicion = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t p, const std::string&, const nlohmann::detail::exception&) override {
+        posicion = p;
+        return false;
+    }
+};
 }  // namespace
 
 Escena cargarEscena(const std::string& texto, const std::string& nombre, const Mundo* mundo) {
+    auto enLinea = [&](std::size_t fin, const char* mensaje) {
+        return ErrorEscena(nombre + ": línea " + std::to_string(lineaAntesDe(texto, fin)) + ": " +
+                           mensaje);
+    };
     Json raiz;
     try {
         raiz = Json::parse(texto);
     } catch (const Json::parse_error& e) {
-        const std::size_t hasta = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, texto.size());
-        const auto linea =
-            1 + std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n');
-        throw ErrorEscena(nombre + ": línea " + std::to_string(linea) + ": JSON no válido");
+        throw enLinea(e.byte, "JSON no válido");
     } catch (const Json::exception&) {
-        // A number too large for a double: the parser does not say where.
-        throw ErrorEscena(nombre + ": JSON no válido (número fuera de rango)");
+        PosicionDelFallo sax;
+        Json::sax_parse(texto, &sax);
+        throw enLinea(sax.posicion, "número fuera de rango");
     }
-    if (demasiadoProfunda(raiz)) throw ErrorEscena(nombre + ": anidamiento demasiado profundo");
+    if (const auto donde = demasiadoProfunda(texto))
+        throw enLinea(*donde + 1, "anidamiento demasiado profundo");
     Cargador cargador(mundo);
     try {
         return cargador.cargar(raiz);

@@ -72,15 +72,16 @@ void Mundo::borrar(Nodo* n) {
     n->poner("AXValue", std::move(nuevo));
 }
 
-std::uint16_t Mundo::teclaDeA() const {
-    if (escena_.teclado) {
-        for (std::uint16_t c = 0; c < 128; ++c) {
-            std::uint32_t muerto = 0;
-            std::u16string s;
-            if (escena_.teclado->traducir(c, 0, muerto, s) && s == u"a") return c;
-        }
+std::optional<std::uint16_t> Mundo::teclaDeA() const {
+    // Without a layout the keys keep their hardware meaning, where "a" is key 0. A layout on
+    // which no key types "a" has no select-all key: ⌘ plus key 0 is whatever key 0 is there.
+    if (!escena_.teclado) return 0;
+    for (std::uint16_t c = 0; c < 128; ++c) {
+        std::uint32_t muerto = 0;
+        std::u16string s;
+        if (escena_.teclado->traducir(c, 0, muerto, s) && s == u"a") return c;
     }
-    return 0;
+    return std::nullopt;
 }
 
 void Mundo::publicarEvento(const Evento& ev) {
@@ -108,13 +109,7 @@ void Mundo::publicarEvento(const Evento& ev) {
             anotar(linea);
             if (ev.tipo == 2 && entrada) {
                 Nodo* ventana = entrada->ventana;
-                const std::optional<Pid> duenoPid =
-                    ventana
-                        ? std::optional<Pid>(ventana->pid)
-                        : (entrada->dic.contains("kCGWindowOwnerPID") &&
-                                   entrada->dic["kCGWindowOwnerPID"].is_number_integer()
-                               ? std::optional<Pid>(entrada->dic["kCGWindowOwnerPID"].get<Pid>())
-                               : std::nullopt);
+                const std::optional<Pid> duenoPid = dueno(*entrada);
                 // A click activates whatever `se_activa` says: the system lets a user's click
                 // through.
                 if (duenoPid) activar(*duenoPid);
@@ -150,7 +145,7 @@ void Mundo::publicarEvento(const Evento& ev) {
             if (!ev.abajo) return;
             const std::uint64_t mods = banderas & (CMD | CTRL | ALT | MAYUS);
             if (foco) {
-                if (mods == CMD && ev.codigo == teclaDeA())
+                if (mods == CMD && teclaDeA() == ev.codigo)
                     foco->todoSeleccionado = true;
                 else if (ev.codigo == 51 && (mods & (CMD | CTRL | ALT)) == 0)
                     borrar(foco);

@@ -141,6 +141,9 @@ struct Escena {
     std::unordered_map<std::string, Nodo*> porId;
 };
 
+// The process a window-list entry belongs to, if any.
+std::optional<Pid> dueno(const EntradaVentana& e);
+
 // Loads and checks a scene for `mundo` (whose address the element handles keep). Throws
 // ErrorEscena naming `nombre` and the key path or line of the fault.
 Escena cargarEscena(const std::string& texto, const std::string& nombre, const Mundo* mundo);
@@ -234,7 +237,7 @@ private:
     Nodo* focoDelante();  // the front application's focused element
     void escribirTexto(Nodo* n, const std::u16string& texto);
     void borrar(Nodo* n);
-    std::uint16_t teclaDeA() const;
+    std::optional<std::uint16_t> teclaDeA() const;  // the key that types "a", if any
 
     // Reactions (reacciones.cpp).
     void disparar(Disparador::Tipo tipo, std::int64_t cuenta, int codigo = 0, Nodo* nodo = nullptr,

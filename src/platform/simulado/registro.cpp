@@ -2,6 +2,7 @@
 // test that reads the file while the agent runs sees every line already written. Also the
 // naming of elements in it and the UTF-8/UTF-16 conversions the events need.
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/simulado/modelo.h"
@@ -88,17 +89,29 @@ std::string aUtf8(std::u16string_view s) {
     return r;
 }
 
+namespace {
+// A child's index as its parent's AXChildren lists it, where the scene may mix references among
+// the nodes; the node's rank among the nodes when the list no longer holds it.
+std::size_t indiceHijo(const Nodo* m) {
+    static const int HIJOS = idAtributo("AXChildren");
+    if (const Valor* v = m->padre->atributo(HIJOS); v && v->tipo == TipoValor::Lista)
+        for (std::size_t i = 0; i < v->lista.size(); ++i)
+            if (v->lista[i].tipo == TipoValor::Elemento &&
+                v->lista[i].elemento.nucleo() == m->nucleo.get())
+                return i;
+    const auto& hermanos = m->padre->hijos;
+    return static_cast<std::size_t>(std::find(hermanos.begin(), hermanos.end(), m) -
+                                    hermanos.begin());
+}
+}  // namespace
+
 std::string Mundo::nombreDe(const Nodo* n) const {
     if (!n) return "sistema";
     if (!n->id.empty()) return n->id;
     if (!n->nombreQuitado.empty()) return n->nombreQuitado;
     std::vector<std::size_t> indices;
     const Nodo* m = n;
-    for (; m->padre; m = m->padre) {
-        const auto& hermanos = m->padre->hijos;
-        indices.push_back(static_cast<std::size_t>(std::find(hermanos.begin(), hermanos.end(), m) -
-                                                   hermanos.begin()));
-    }
+    for (; m->padre; m = m->padre) indices.push_back(indiceHijo(m));
     std::string nombre = std::to_string(m->pid);
     for (auto it = indices.rbegin(); it != indices.rend(); ++it)
         nombre += "/" + std::to_string(*it);

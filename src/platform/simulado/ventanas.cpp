@@ -16,12 +16,18 @@ std::int64_t capa(const EntradaVentana& e) {
     return it != e.dic.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
 
+}  // namespace
+
+// The process a window belongs to: that of its accessibility window when it links one (whatever
+// the dictionary says), else the dictionary's owner.
 std::optional<Pid> dueno(const EntradaVentana& e) {
-    if (e.derivada && e.ventana) return e.ventana->pid;
+    if (e.ventana) return e.ventana->pid;
     auto it = e.dic.find("kCGWindowOwnerPID");
     if (it != e.dic.end() && it->is_number_integer()) return it->get<Pid>();
     return std::nullopt;
 }
+
+namespace {
 
 Json dicDerivado(const Nodo& ventana) {
     Json d = Json::object();
