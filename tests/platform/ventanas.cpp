@@ -124,6 +124,15 @@ TEST(Ventanas, MinimizarSacaYDevuelveAlFrente) {
         0);
     EXPECT_EQ(nombres(*e)[0], "Oculta");
     EXPECT_EQ(e->ponerAtributo(w1, "AXTitle", Valor::deCadena("x")), -25205);
+    // Minimized in the scene but listed by it: its own entry comes forward, no second one.
+    auto dada = cargar(R"({"programas": [{"pid": 1, "arbol": {"AXChildren": [
+        {"id": "a", "AXRole": "AXWindow", "AXTitle": "A"},
+        {"id": "m", "AXRole": "AXWindow", "AXTitle": "M", "AXMinimized": true}]}}],
+      "ventanas": [{"ref": "a"}, {"ref": "m"}]})");
+    EXPECT_EQ(
+        dada->ponerAtributo(dada->elementoParaPruebas("m"), "AXMinimized", Valor::deBooleano(false)),
+        0);
+    EXPECT_EQ(nombres(*dada), (Lista{"M", "A"}));
 }
 
 TEST(Ventanas, ClicActivaAunqueElProgramaNoSeDejeActivar) {

@@ -161,11 +161,16 @@ void Mundo::minimizar(Nodo* ventana, bool si) {
         vuelta = std::move(it->second);
         minimizadas_.erase(it);
     } else if (estaba && ventana->rol() == "AXWindow") {
-        // Minimized in the scene itself: it never had an entry.
-        EntradaVentana e;
-        e.ventana = ventana;
-        e.derivada = true;
-        vuelta.push_back(std::move(e));
+        // Minimized in the scene itself: it has no entry, unless the scene's own list gave it
+        // one, which comes forward instead of a second one.
+        vuelta =
+            sacar(escena_.ventanas, [&](const EntradaVentana& e) { return e.ventana == ventana; });
+        if (vuelta.empty()) {
+            EntradaVentana e;
+            e.ventana = ventana;
+            e.derivada = true;
+            vuelta.push_back(std::move(e));
+        }
     }
     for (auto r = vuelta.rbegin(); r != vuelta.rend(); ++r) insertarAlFrente(std::move(*r));
 }
