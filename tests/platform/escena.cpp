@@ -76,10 +76,12 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
     std::string hondo = "{}";
     for (int i = 0; i < 600; ++i) hondo = R"({"AXChildren": [)" + hondo + "]}";
     // Brackets inside strings do not nest.
-    EXPECT_EQ(errorDe(R"({
+    const std::string honda =
+        R"({
       "archivos": ["[[{{"],
-      "programas": [{"pid": 1, "arbol": )" + hondo + "}]}"),
-              "escena.json: línea 3: anidamiento demasiado profundo");
+      "programas": [{"pid": 1, "arbol": )" +
+        hondo + "}]}";
+    EXPECT_EQ(errorDe(honda), "escena.json: línea 3: anidamiento demasiado profundo");
 }
 
 TEST(Escena, ArchivoIlegibleNombraLaRuta) {

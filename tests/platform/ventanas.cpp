@@ -129,9 +129,9 @@ TEST(Ventanas, MinimizarSacaYDevuelveAlFrente) {
         {"id": "a", "AXRole": "AXWindow", "AXTitle": "A"},
         {"id": "m", "AXRole": "AXWindow", "AXTitle": "M", "AXMinimized": true}]}}],
       "ventanas": [{"ref": "a"}, {"ref": "m"}]})");
-    EXPECT_EQ(
-        dada->ponerAtributo(dada->elementoParaPruebas("m"), "AXMinimized", Valor::deBooleano(false)),
-        0);
+    EXPECT_EQ(dada->ponerAtributo(dada->elementoParaPruebas("m"), "AXMinimized",
+                                  Valor::deBooleano(false)),
+              0);
     EXPECT_EQ(nombres(*dada), (Lista{"M", "A"}));
 }
 

@@ -615,8 +615,8 @@ constexpr std::size_t MAX_PROFUNDIDAD = 1000;
 // it stopped on, and that token may end a line.
 std::size_t lineaAntesDe(const std::string& texto, std::size_t fin) {
     const std::size_t hasta = std::min<std::size_t>(fin == 0 ? 0 : fin - 1, texto.size());
-    return 1 + static_cast<std::size_t>(
-                   std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n'));
+    return 1 + static_cast<std::size_t>(std::count(
+                   texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(hasta), '\n'));
 }
 
 // The offset of the first bracket of valid JSON text that opens a level beyond the limit.
@@ -659,7 +659,8 @@ struct PosicionDelFallo final : nlohmann::json_sax<Json> {
     bool end_object() override { return true; }
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
-    bool parse_error(std::size_t p, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t p, const std::string&,
+                     const nlohmann::detail::exception&) override {
         posicion = p;
         return false;
     }
