@@ -223,7 +223,8 @@ private:
     Nodo* hitTest(double x, double y, std::optional<Pid> soloPid, EntradaVentana** ventana);
     Nodo* hitTestEn(Nodo* n, Punto p);
 
-    // Changes to the desktop (cambios.cpp).
+    // Changes to the desktop (windows and activation in ventanas.cpp, focus and text in
+    // eventos.cpp).
     void enfocar(Nodo* n);
     void ponerDelante(std::optional<Pid> pid);
     void activar(Pid pid);              // now: front, focus and windows forward
