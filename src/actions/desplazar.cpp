@@ -1,6 +1,7 @@
 // The `desplazar` command: line-unit scroll steps at an element of the last snapshot, at a
 // screen point, or at the middle of the snapshot's window.
 
+#include <cmath>
 #include <optional>
 
 #include "access/lectores.h"
@@ -60,7 +61,10 @@ Lugar lugarDe(Agente& agente, const Json& pedido) {
     const std::optional<EstadoGuardado>& estado = agente.ultimoEstado;
     const std::optional<Rect> marco =
         estado ? caja(agente, estado->ventana) : std::optional<Rect>();
-    if (!marco) throw Fallo{"estado_viejo", "Mira la ventana primero."};
+    // A window may report a frame so large that its centre overflows: that is no point to
+    // scroll at, and the steps would go out before the reply failed to encode.
+    if (!marco || !std::isfinite(marco->centro().x) || !std::isfinite(marco->centro().y))
+        throw Fallo{"estado_viejo", "Mira la ventana primero."};
     const std::string* id = cadenaDe(pedido, "estado");
     if (id && *id != estado->id) throw Fallo{"estado_viejo", "Ese estado ya no vale: mira otra vez."};
     comprobarPrograma(agente, estado->pid);

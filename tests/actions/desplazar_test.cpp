@@ -110,6 +110,24 @@ TEST(Desplazar, SinEstadoUtil) {
         EXPECT_EQ(f.mensaje, "Ese estado ya no vale: mira otra vez.");
         EXPECT_TRUE(lineas(*b.d, "mover").empty());
     }
+    {
+        // A window whose frame is finite but whose centre overflows; a window-list entry that
+        // holds the single-precision point the hit-test is given links it, so the point check
+        // passes there.
+        Banco b(Json::parse(R"({
+          "programas": [{"pid": 100, "nombre": "Lector", "arbol": {"AXRole": "AXApplication",
+            "AXChildren": [{"AXRole": "AXWindow", "id": "ventana",
+                            "AXPosition": [1.7e308, 0], "AXSize": [1.7e308, 100]}]}}],
+          "ventanas": [{"kCGWindowOwnerPID": 100, "kCGWindowLayer": 0,
+                        "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 1e300, "Height": 100},
+                        "elemento": {"ref": "ventana"}}]})"));
+        estadoAMano(b.agente, *b.d, 100, {});
+        const Fallo f = falloDe([&] { return ordenDesplazar(b.agente, Json::object()); });
+        EXPECT_EQ(f.codigo, "estado_viejo");
+        EXPECT_EQ(f.mensaje, "Mira la ventana primero.");
+        EXPECT_TRUE(lineas(*b.d, "mover").empty());
+        EXPECT_TRUE(ruedas(*b.d).empty());
+    }
 }
 
 // The list's centre shows one of its links: scrolling there is fine (a click would be refused).
