@@ -7,7 +7,7 @@ namespace tulma {
 
 namespace {
 
-constexpr std::int64_t TODO = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t PARAR_TODAS = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void lector(Agente& agente, Salida& salida, const Ordenes& ordenes, int fdEntrad
             continue;
         }
         const std::int64_t n = ++contador;
-        if (pedido->orden == "salir") agente.paradaHasta.poner(TODO);
+        if (pedido->orden == "salir") agente.paradaHasta.poner(PARAR_TODAS);
         auto trabajo = std::make_shared<Pedido>(std::move(*pedido));
         agente.plataforma.encolarEnPrincipal([&agente, &salida, &ordenes, trabajo, n] {
             Json respuesta = atender(agente, trabajo->cuerpo, n, ordenes);
@@ -42,7 +42,7 @@ void lector(Agente& agente, Salida& salida, const Ordenes& ordenes, int fdEntrad
             salida.enviar(respuesta);
         });
     }
-    agente.paradaHasta.poner(TODO);
+    agente.paradaHasta.poner(PARAR_TODAS);
     agente.plataforma.encolarEnPrincipal([&agente, &ordenes] {
         if (ordenes.restaurar) {
             try {

@@ -50,12 +50,12 @@ struct Mesa {
     }
 };
 
-const Rect TODO{-2, -2, 804, 604};
+const Rect RECORTE_VENTANA{-2, -2, 804, 604};
 
 Huella huella(std::string rol, std::string base, Rect caja, bool compararHijos = false,
               std::string textoHijos = "") {
     return Huella{std::move(rol), "", std::move(base), std::move(textoHijos), compararHijos,
-                  caja,           TODO, 1};
+                  caja,           RECORTE_VENTANA, 1};
 }
 
 TEST(Parecida, CuatroPuntosIncluidos) {
@@ -135,13 +135,13 @@ TEST(TextosDentro, CorteDeTrescientosYControlesDentro) {
              {texto("uno"), nodo("b", "AXButton", {texto("del botón")}), clave, botonInvisible,
               lista, sinTamano, lejos, texto("dos")}),
     }));
-    const TextosDentro largo = textosDentro(*m.agente, m.el("largo"), TODO, 1);
+    const TextosDentro largo = textosDentro(*m.agente, m.el("largo"), RECORTE_VENTANA, 1);
     EXPECT_EQ(largo.texto, std::string(299, 'a') + " \u2026");
     EXPECT_TRUE(largo.entero);
-    const TextosDentro mezcla = textosDentro(*m.agente, m.el("mezcla"), TODO, 1);
+    const TextosDentro mezcla = textosDentro(*m.agente, m.el("mezcla"), RECORTE_VENTANA, 1);
     EXPECT_EQ(mezcla.texto, "uno del invisible dentro suelto dos");
     EXPECT_TRUE(mezcla.entero);
-    EXPECT_EQ(textosDentro(*m.agente, m.el("b"), TODO, 1).texto, "del botón");
+    EXPECT_EQ(textosDentro(*m.agente, m.el("b"), RECORTE_VENTANA, 1).texto, "del botón");
     EXPECT_EQ(textosDentro(*m.agente, m.el("ventana"), {}, 0).texto, "");  // empty clip
 }
 
@@ -153,20 +153,20 @@ TEST(TextosDentro, TopeDeVisitasYDeProfundidad) {
     pocos.erase(pocos.begin());
     Mesa m(Json::array({nodo("muchos", "AXGroup", muchos), nodo("pocos", "AXGroup", pocos),
             nodo("hondo", "AXGroup", {nodo("medio", "AXGroup", {texto("abajo")})})}));
-    const TextosDentro a = textosDentro(*m.agente, m.el("muchos"), TODO, 1);
+    const TextosDentro a = textosDentro(*m.agente, m.el("muchos"), RECORTE_VENTANA, 1);
     EXPECT_EQ(a.texto, "");
     EXPECT_FALSE(a.entero);
-    const TextosDentro b = textosDentro(*m.agente, m.el("pocos"), TODO, 1);
+    const TextosDentro b = textosDentro(*m.agente, m.el("pocos"), RECORTE_VENTANA, 1);
     EXPECT_EQ(b.texto, "tarde");
     EXPECT_TRUE(b.entero);
     // Children at depth 60 are read but not theirs; at 60 nothing is read.
-    EXPECT_EQ(textosDentro(*m.agente, m.el("hondo"), TODO, 58).texto, "abajo");
-    EXPECT_EQ(textosDentro(*m.agente, m.el("hondo"), TODO, 59).texto, "");
-    EXPECT_EQ(textosDentro(*m.agente, m.el("medio"), TODO, 59).texto, "abajo");
-    EXPECT_EQ(textosDentro(*m.agente, m.el("medio"), TODO, 60).texto, "");
+    EXPECT_EQ(textosDentro(*m.agente, m.el("hondo"), RECORTE_VENTANA, 58).texto, "abajo");
+    EXPECT_EQ(textosDentro(*m.agente, m.el("hondo"), RECORTE_VENTANA, 59).texto, "");
+    EXPECT_EQ(textosDentro(*m.agente, m.el("medio"), RECORTE_VENTANA, 59).texto, "abajo");
+    EXPECT_EQ(textosDentro(*m.agente, m.el("medio"), RECORTE_VENTANA, 60).texto, "");
 
     // A walk that stopped short accepts a prefix even when the snapshot was complete.
-    Huella h{"AXGroup", "", "", "otra cosa", true, {10, 10, 100, 40}, TODO, 1};
+    Huella h{"AXGroup", "", "", "otra cosa", true, {10, 10, 100, 40}, RECORTE_VENTANA, 1};
     EXPECT_NO_THROW(comprobarHuella(*m.agente, m.el("muchos"), h, true));
 }
 
