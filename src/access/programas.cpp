@@ -8,6 +8,7 @@
 #include "access/lectores.h"
 #include "access/texto.h"
 #include "channel/fallo.h"
+#include "channel/parametros.h"
 
 namespace tulma {
 
@@ -49,12 +50,6 @@ std::string minusculas(std::string_view s) {
         r.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
     }
     return r;
-}
-
-const Json* campo(const Json& dic, const char* clave) {
-    if (!dic.is_object()) return nullptr;
-    const auto it = dic.find(clave);
-    return it == dic.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -142,20 +137,20 @@ std::optional<Pid> programaDelante(Agente& agente) {
     if (!lista.is_array()) return std::nullopt;
     const Pid propio = p.pidPropio();
     for (const Json& v : lista) {
-        const Json* capa = campo(v, "kCGWindowLayer");
+        const Json* capa = valorDe(v, "kCGWindowLayer");
         if (!capa || !capa->is_number_integer() || capa->get<std::int64_t>() != 0) continue;
-        const Json* dueno = campo(v, "kCGWindowOwnerPID");
+        const Json* dueno = valorDe(v, "kCGWindowOwnerPID");
         if (!dueno || !dueno->is_number_integer()) continue;
         const auto pid64 = dueno->get<std::int64_t>();
         if (pid64 < INT32_MIN || pid64 > INT32_MAX) continue;
         const Pid pid = static_cast<Pid>(pid64);
         if (excluido(pid) || pid == propio) continue;
         // Alpha is a real on the platform; an integer 0 is just as transparent.
-        const Json* alfa = campo(v, "kCGWindowAlpha");
+        const Json* alfa = valorDe(v, "kCGWindowAlpha");
         if (alfa && alfa->is_number() && alfa->get<double>() <= 0.05) continue;
-        const Json* limites = campo(v, "kCGWindowBounds");
-        const Json* ancho = limites ? campo(*limites, "Width") : nullptr;
-        const Json* alto = limites ? campo(*limites, "Height") : nullptr;
+        const Json* limites = valorDe(v, "kCGWindowBounds");
+        const Json* ancho = limites ? valorDe(*limites, "Width") : nullptr;
+        const Json* alto = limites ? valorDe(*limites, "Height") : nullptr;
         if (!ancho || !alto || !ancho->is_number() || !alto->is_number()) continue;
         if (!(ancho->get<double>() >= 40) || !(alto->get<double>() >= 40)) continue;
         return pid;

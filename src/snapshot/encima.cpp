@@ -4,18 +4,14 @@
 #include <cstdint>
 
 #include "access/lectores.h"
+#include "channel/parametros.h"
 
 namespace tulma {
 
 namespace {
 
-const Json* campo(const Json& dic, const char* clave) {
-    const auto it = dic.find(clave);
-    return it == dic.end() ? nullptr : &*it;
-}
-
 double numeroO0(const Json& dic, const char* clave) {
-    const Json* v = campo(dic, clave);
+    const Json* v = valorDe(dic, clave);
     return v && v->is_number() ? v->get<double>() : 0.0;
 }
 
@@ -32,10 +28,10 @@ Json ventanasEncima(Agente& agente, Pid pid, const Rect& rect) {
     const Pid propio = agente.plataforma.pidPropio();
 
     for (const Json& v : lista) {
-        const Json* dueno = campo(v, "kCGWindowOwnerPID");
+        const Json* dueno = valorDe(v, "kCGWindowOwnerPID");
         if (!dueno || !dueno->is_number_integer()) continue;
         const std::int64_t owner = dueno->get<std::int64_t>();
-        const Json* b = campo(v, "kCGWindowBounds");
+        const Json* b = valorDe(v, "kCGWindowBounds");
         const Json limites = b && b->is_object() ? *b : Json::object();
         const Rect r{numeroO0(limites, "X"), numeroO0(limites, "Y"), numeroO0(limites, "Width"),
                      numeroO0(limites, "Height")};
@@ -51,13 +47,13 @@ Json ventanasEncima(Agente& agente, Pid pid, const Rect& rect) {
             agente.pidsExcluidos.count(static_cast<Pid>(owner)))
             continue;
         if (owner == propio) continue;
-        if (const Json* s = campo(v, "kCGWindowSharingState");
+        if (const Json* s = valorDe(v, "kCGWindowSharingState");
             s && s->is_number_integer() && s->get<std::int64_t>() == 0)
             continue;
-        if (const Json* a = campo(v, "kCGWindowAlpha"); a && a->is_number() && a->get<double>() <= 0.05)
+        if (const Json* a = valorDe(v, "kCGWindowAlpha"); a && a->is_number() && a->get<double>() <= 0.05)
             continue;
         if (!(r.ancho >= 2) || !(r.alto >= 2)) continue;
-        const Json* c = campo(v, "kCGWindowLayer");
+        const Json* c = valorDe(v, "kCGWindowLayer");
         const std::int64_t capa = c && c->is_number_integer() ? c->get<std::int64_t>() : 0;
         if (c && capa < 0) continue;
         if (capa > 0) {
