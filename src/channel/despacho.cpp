@@ -83,20 +83,22 @@ const char* arquitectura() {
 #endif
 }
 
+void restaurarYTerminar(Agente& agente, const Ordenes& ordenes) {
+    if (ordenes.restaurar) {
+        try {
+            ordenes.restaurar(agente, {});
+        } catch (...) {
+            // Restoring never fails by design; whatever happens, the process still ends.
+        }
+    }
+    agente.plataforma.terminar(0);
+}
+
 Json atender(Agente& agente, const Json& pedido, std::int64_t n, const Ordenes& ordenes) {
     const std::string* orden = cadenaDe(pedido, "orden");
     const std::string nombre = orden ? *orden : std::string();
     agente.ordenEnCurso = n;
-    if (nombre == "salir") {
-        if (ordenes.restaurar) {
-            try {
-                ordenes.restaurar(agente, {});
-            } catch (...) {
-                // Restoring never fails by design; whatever happens, the process still ends.
-            }
-        }
-        agente.plataforma.terminar(0);
-    }
+    if (nombre == "salir") restaurarYTerminar(agente, ordenes);
     if (nombre != "restaurar" && estaParada(agente, n)) return respuestaFallo(falloParado());
     if (auto lista = listaDePids(valorDe(pedido, "excluir_pids"))) {
         std::set<Pid> excluidos(lista->begin(), lista->end());

@@ -27,6 +27,10 @@ struct Ordenes {
 // Serves command number `n`. Never throws; `salir` ends the process here, after restoring.
 Json atender(Agente& agente, const Json& pedido, std::int64_t n, const Ordenes& ordenes);
 
+// Restores every browser switched on and ends the process with status 0, whatever restoring
+// throws: `salir` and the end of input both leave this way.
+void restaurarYTerminar(Agente& agente, const Ordenes& ordenes);
+
 // The architecture the agent was built for, as the `version` reply names it.
 const char* arquitectura();
 

@@ -43,16 +43,8 @@ void lector(Agente& agente, Salida& salida, const Ordenes& ordenes, int fdEntrad
         });
     }
     agente.paradaHasta.poner(PARAR_TODAS);
-    agente.plataforma.encolarEnPrincipal([&agente, &ordenes] {
-        if (ordenes.restaurar) {
-            try {
-                ordenes.restaurar(agente, {});
-            } catch (...) {
-                // The process ends whatever restoring does.
-            }
-        }
-        agente.plataforma.terminar(0);
-    });
+    agente.plataforma.encolarEnPrincipal(
+        [&agente, &ordenes] { restaurarYTerminar(agente, ordenes); });
 }
 
 }  // namespace tulma
