@@ -40,10 +40,10 @@ struct Recorrido {
     bool completo = true;
 };
 
-std::string tomarCadena(Valor& v) {
+std::optional<std::string> tomarCadena(Valor& v) {
     if (v.tipo == TipoValor::Cadena || v.tipo == TipoValor::CadenaAtribuida)
         return std::move(v.texto);
-    return {};
+    return std::nullopt;
 }
 
 bool tiene(const std::vector<std::string>& estados, std::string_view e) {
@@ -100,12 +100,11 @@ Recorrido recorrer(Agente& agente, const Elemento& ventana, const Rect& cajaVent
         }
 
         // The texts are moved out of the batch; the raw value stays for the naming rules.
-        std::string rol = tomarCadena(v[A_ROL]);
-        std::optional<std::string> subrol;
-        if (cadena(v[A_SUBROL])) subrol = tomarCadena(v[A_SUBROL]);
-        const std::string titulo = tomarCadena(v[A_TITULO]);
-        const std::string descripcion = tomarCadena(v[A_DESCRIPCION]);
-        const std::string marcador = tomarCadena(v[A_MARCADOR]);
+        std::string rol = tomarCadena(v[A_ROL]).value_or("");
+        std::optional<std::string> subrol = tomarCadena(v[A_SUBROL]);
+        const std::string titulo = tomarCadena(v[A_TITULO]).value_or("");
+        const std::string descripcion = tomarCadena(v[A_DESCRIPCION]).value_or("");
+        const std::string marcador = tomarCadena(v[A_MARCADOR]).value_or("");
         const Valor& crudo = v[A_VALOR];
 
         const auto marco = cajaDe(v[A_POSICION], v[A_TAMANO]);
