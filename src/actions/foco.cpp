@@ -91,7 +91,7 @@ Elemento campoConFoco(Agente& agente, Pid pid) {
     if (!foco) return {};
     const std::string rol = textoDe(agente, foco, "AXRole");
     const std::string subrol = textoDe(agente, foco, "AXSubrole");
-    if (subrol == "AXSecureTextField" || rol == "AXSecureTextField") {
+    if (esCampoDeContrasena(rol, subrol)) {
         throw Fallo{"campo_seguro",
                     "El cursor está en un campo de contraseña: Tulma no escribe ahí."};
     }

@@ -67,8 +67,7 @@ TextosDentro textosDentro(Agente& agente, const Elemento& el, const Rect& recort
         const bool visible =
             marco && marco->ancho >= 2 && marco->alto >= 2 && seCortan(*marco, e.recorte);
         // A visible control owns its own text, and a password field's text is never read.
-        if (visible && (enConjunto(ROLES_INTERACTIVOS, rol) || subrol == "AXSecureTextField" ||
-                        rol == "AXSecureTextField"))
+        if (visible && (enConjunto(ROLES_INTERACTIVOS, rol) || esCampoDeContrasena(rol, subrol)))
             continue;
         if (visible && enConjunto(ROLES_TEXTO, rol)) {
             const std::string t =

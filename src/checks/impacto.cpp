@@ -25,8 +25,6 @@ constexpr int NIVELES_DENTRO = 10;
 constexpr double CAJA_MINIMA = 1.0;
 constexpr std::size_t NOMBRE_EN_MENSAJE = 60;
 
-const char* const SEGURO = "AXSecureTextField";
-
 Fallo falloOtraVentana(Agente& agente, Pid pid) {
     return {"tapado", "Otra ventana (" + nombreDePrograma(agente, pid, "otro programa") +
                           ") tapa ese elemento. Ponla detrás o mueve la ventana."};
@@ -53,12 +51,9 @@ double numeroDe(const Json& dic, const char* clave) {
 
 }  // namespace
 
-bool esCampoDeContrasena(std::string_view rol, std::string_view subrol) {
-    return subrol == SEGURO || rol == SEGURO;
-}
-
 bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
-    return textoDe(agente, el, "AXSubrole") == SEGURO || textoDe(agente, el, "AXRole") == SEGURO;
+    return textoDe(agente, el, "AXSubrole") == ROL_SEGURO ||
+           textoDe(agente, el, "AXRole") == ROL_SEGURO;
 }
 
 Elemento elementoEn(Agente& agente, Punto p) {

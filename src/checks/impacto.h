@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "channel/agente.h"
 
@@ -14,11 +13,9 @@ struct VentanaEnPunto {
     std::string nombre;
 };
 
-// A password field, told by its subrole or by its role: the snapshot shows either as secure, so
-// no action may treat one of them as an ordinary field.
+// `esCampoDeContrasena` on the element's subrole and role, read now; the role is read only when
+// the subrole does not already tell.
 bool esCampoDeContrasena(Agente& agente, const Elemento& el);
-// The same test on a role and a subrole already read.
-bool esCampoDeContrasena(std::string_view rol, std::string_view subrol);
 Elemento elementoEn(Agente& agente, Punto p);
 std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p);
 Elemento elementoUtil(Agente& agente, const Elemento& el);

@@ -9,7 +9,7 @@ namespace tulma {
 Json infoElemento(Agente& agente, const Elemento& el) {
     const std::string rol = textoDe(agente, el, "AXRole");
     const auto subrol = cadena(atributo(agente, el, "AXSubrole"));
-    const bool seguro = rol == "AXSecureTextField" || subrol == "AXSecureTextField";
+    const bool seguro = esCampoDeContrasena(rol, subrol.value_or(""));
 
     std::string nombre = textoDe(agente, el, "AXTitle");
     if (nombre.empty()) nombre = textoDe(agente, el, "AXDescription");

@@ -132,7 +132,8 @@ Recorrido recorrer(Agente& agente, const Elemento& ventana, const Rect& cajaVent
             (visible || !marco))
             r.dialogoVisto = true;
 
-        const bool seguro = subrol == "AXSecureTextField" || rol == "AXSecureTextField";
+        const bool seguro =
+            esCampoDeContrasena(rol, subrol ? std::string_view(*subrol) : std::string_view());
         std::int64_t duenoHijos = e.dueno;
         const auto nuevoCandidato = [&](std::optional<std::string> valor) {
             std::string nombre = nombreBase(agente, e.el, rol, titulo, descripcion, marcador, seguro);

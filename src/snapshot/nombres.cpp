@@ -65,7 +65,7 @@ DatosHuella datosHuella(Agente& agente, const Elemento& el) {
     DatosHuella d;
     d.rol = cadena(v[ROL]).value_or("");
     d.subrol = cadena(v[SUBROL]).value_or("");
-    const bool seguro = d.subrol == "AXSecureTextField" || d.rol == "AXSecureTextField";
+    const bool seguro = esCampoDeContrasena(d.rol, d.subrol);
     d.base = baseDeElemento(agente, el, d.rol, cadena(v[TITULO]).value_or(""),
                             cadena(v[DESCRIPCION]).value_or(""), cadena(v[MARCADOR]).value_or(""),
                             v[VALOR], seguro);

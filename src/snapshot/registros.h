@@ -139,4 +139,12 @@ inline bool enConjunto(const ConjuntoRoles& roles, std::string_view rol) {
     return roles.count(rol) != 0;
 }
 
+inline constexpr std::string_view ROL_SEGURO = "AXSecureTextField";
+
+// A password field, told by its subrole or by its role: the snapshot shows either as secure, so
+// no action may treat one of them as an ordinary field, and no text of one is ever read.
+inline bool esCampoDeContrasena(std::string_view rol, std::string_view subrol) {
+    return subrol == ROL_SEGURO || rol == ROL_SEGURO;
+}
+
 }  // namespace tulma
