@@ -63,9 +63,13 @@ bool bundleProhibido(std::string_view bundle) {
                        [&](const std::string& p) { return b.starts_with(p); });
 }
 
+bool esDeTulma(Agente& agente, Pid pid) {
+    return agente.pidsExcluidos.count(pid) != 0 || pid == agente.plataforma.pidPropio();
+}
+
 void comprobarPrograma(Agente& agente, Pid pid) {
     if (pid < 1) throw Fallo{"sin_programa", "No hay ningún programa en ese sitio."};
-    if (agente.pidsExcluidos.count(pid) || pid == agente.plataforma.pidPropio())
+    if (esDeTulma(agente, pid))
         throw Fallo{"ventana_tulma", "Eso es una ventana de Tulma: Tulma no se maneja a sí mismo."};
     const auto app = agente.plataforma.aplicacionConPid(pid);
     if (app && app->bundle && bundleProhibido(*app->bundle))

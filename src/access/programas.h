@@ -16,6 +16,8 @@ extern const std::vector<std::string> BUNDLES_PROHIBIDOS;
 extern const std::vector<std::string> PREFIJOS_PROHIBIDOS;
 
 bool bundleProhibido(std::string_view bundle);
+// The agent's own process, or one excluded from every action (the parent always).
+bool esDeTulma(Agente& agente, Pid pid);
 // Throws "sin_programa", "ventana_tulma" or "programa_bloqueado" when the process may not be
 // touched.
 void comprobarPrograma(Agente& agente, Pid pid);

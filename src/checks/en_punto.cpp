@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::size_t TITULO_MAXIMO = 200;
 
-bool esDeTulma(Agente& agente, Pid pid) {
-    return agente.pidsExcluidos.count(pid) != 0 || pid == agente.plataforma.pidPropio();
-}
-
 }  // namespace
 
 Json ordenEnPunto(Agente& agente, const Json& pedido) {

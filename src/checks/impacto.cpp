@@ -126,7 +126,7 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
 
     const Pid pidTocado = pidDe(agente, tocado);
     if (pidTocado != pid) {
-        if (agente.pidsExcluidos.count(pidTocado) || pidTocado == agente.plataforma.pidPropio())
+        if (esDeTulma(agente, pidTocado))
             throw Fallo{"tapado", "Una ventana de Tulma tapa ese elemento."};
         throw falloOtraVentana(agente, pidTocado);
     }
