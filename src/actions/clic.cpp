@@ -45,10 +45,7 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
         throw Fallo{"campo_seguro", "Es un campo de contraseña: Tulma no lo toca."};
     // A snapshot keeps one fingerprint per element; without one nothing vouches for the
     // element, so it counts as changed.
-    if (!conHuella)
-        throw Fallo{"cambiado",
-                    "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no "
-                    "está): no he pulsado nada. Mira otra vez con pc_ver_ventana."};
+    if (!conHuella) throw falloCambiado();
     comprobarHuella(agente, el, huella, completo, true);
 
     // Text fields are clicked with the pointer even when they offer the press action, which

@@ -23,12 +23,6 @@ struct Entrada {
     std::int64_t profundidad;
 };
 
-Fallo falloCambiado() {
-    return {"cambiado",
-            "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no está): no "
-            "he pulsado nada. Mira otra vez con pc_ver_ventana."};
-}
-
 void apilarHijos(std::vector<Entrada>& pila, Valor& hijos, const Rect& recorte,
                  std::int64_t profundidad) {
     if (hijos.tipo != TipoValor::Lista) return;
@@ -87,6 +81,12 @@ TextosDentro textosDentro(Agente& agente, const Elemento& el, const Rect& recort
         }
     }
     return {texto, true};
+}
+
+Fallo falloCambiado() {
+    return {"cambiado",
+            "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no está): no "
+            "he pulsado nada. Mira otra vez con pc_ver_ventana."};
 }
 
 bool parecida(const Rect& a, const Rect& b) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "channel/agente.h"
+#include "channel/fallo.h"
 
 namespace tulma {
 
@@ -26,6 +27,8 @@ DatosHuella datosHuella(Agente& agente, const Elemento& el);
 TextosDentro textosDentro(Agente& agente, const Elemento& el, const Rect& recorte,
                           std::int64_t profundidad);
 bool parecida(const Rect& a, const Rect& b);
+// The "cambiado" refusal for an element that no longer matches what the snapshot saw.
+Fallo falloCambiado();
 // Throws "cambiado" when the element no longer matches its fingerprint.
 void comprobarHuella(Agente& agente, const Elemento& el, const Huella& huella, bool completo,
                      bool conCaja = true);
