@@ -162,6 +162,15 @@ std::optional<Pid> programaDelante(Agente& agente) {
     return std::nullopt;
 }
 
+Rect marcoDeVentana(const Json& ventana) {
+    const Json* limites = valorDe(ventana, "kCGWindowBounds");
+    const auto numero = [&](std::string_view clave) {
+        const Json* v = limites ? valorDe(*limites, clave) : nullptr;
+        return v && v->is_number() ? v->get<double>() : 0.0;
+    };
+    return {numero("X"), numero("Y"), numero("Width"), numero("Height")};
+}
+
 Elemento elementoAplicacion(Agente& agente, Pid pid) {
     Elemento app = agente.plataforma.crearElementoAplicacion(pid);
     if (app) agente.plataforma.ponerEsperaMensajes(app, 0.6f);

@@ -44,11 +44,6 @@ Fallo falloOtroElemento(Agente& agente, const Elemento& control, const std::stri
                                  "y usa su n."};
 }
 
-double numeroDe(const Json& dic, const char* clave) {
-    const Json* v = valorDe(dic, clave);
-    return v && v->is_number() ? v->get<double>() : 0.0;
-}
-
 }  // namespace
 
 bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
@@ -81,11 +76,7 @@ std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p) {
         if (capa && capa->is_number_integer() && enteroDe(*capa) < 0) continue;
         const Json* alfa = valorDe(ventana, "kCGWindowAlpha");
         if (alfa && alfa->is_number() && alfa->get<double>() <= ALFA_MINIMO) continue;
-        const Json* limites = valorDe(ventana, "kCGWindowBounds");
-        const Json sinLimites = Json::object();
-        const Json& b = limites && limites->is_object() ? *limites : sinLimites;
-        const Rect marco{numeroDe(b, "X"), numeroDe(b, "Y"), numeroDe(b, "Width"),
-                         numeroDe(b, "Height")};
+        const Rect marco = marcoDeVentana(ventana);
         if (marco.ancho < VENTANA_MINIMA || marco.alto < VENTANA_MINIMA) continue;
         if (!contiene(marco, p)) continue;
         const std::string* nombre = cadenaDe(ventana, "kCGWindowName");

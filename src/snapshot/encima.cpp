@@ -4,18 +4,10 @@
 #include <cstdint>
 
 #include "access/lectores.h"
+#include "access/programas.h"
 #include "channel/parametros.h"
 
 namespace tulma {
-
-namespace {
-
-double numeroO0(const Json& dic, const char* clave) {
-    const Json* v = valorDe(dic, clave);
-    return v && v->is_number() ? v->get<double>() : 0.0;
-}
-
-}  // namespace
 
 Json ventanasEncima(Agente& agente, Pid pid, const Rect& rect) {
     Json tapan = Json::array();
@@ -31,10 +23,7 @@ Json ventanasEncima(Agente& agente, Pid pid, const Rect& rect) {
         const Json* dueno = valorDe(v, "kCGWindowOwnerPID");
         if (!dueno || !dueno->is_number_integer()) continue;
         const std::int64_t owner = dueno->get<std::int64_t>();
-        const Json* b = valorDe(v, "kCGWindowBounds");
-        const Json limites = b && b->is_object() ? *b : Json::object();
-        const Rect r{numeroO0(limites, "X"), numeroO0(limites, "Y"), numeroO0(limites, "Width"),
-                     numeroO0(limites, "Height")};
+        const Rect r = marcoDeVentana(v);
 
         if (owner == pid) {
             // The target window itself: everything after it in the list lies behind it.
