@@ -1,6 +1,5 @@
 #include "channel/despacho.h"
 
-#include <exception>
 #include <set>
 #include <string>
 

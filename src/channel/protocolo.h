@@ -54,7 +54,7 @@ struct Pedido {
     std::string orden;
 };
 
-// R1–R5: repairs the text, parses it and takes `id` and `orden`. Nothing when the line is not a
+// Repairs the text, parses it and takes `id` and `orden`. Nothing when the line is not a
 // JSON object (or is too deep, or holds a number out of range). Call only on non-empty lines.
 std::optional<Pedido> interpretarLinea(std::string_view linea);
 
