@@ -58,15 +58,10 @@ bool esUtf8Valido(std::string_view s) {
     return true;
 }
 
-class DemasiadoProfundo {};
-
-}  // namespace
-
-std::string repararUtf8(std::string_view bytes) {
+// The repair of a text already found to hold an ill-formed sequence.
+std::string reparado(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    // Fast path: most lines are already well formed and are returned as they are.
-    if (esUtf8Valido(bytes)) return std::string(bytes);
     std::string salida;
     salida.reserve(n + 8);
     for (std::size_t i = 0; i < n;) {
@@ -80,6 +75,16 @@ std::string repararUtf8(std::string_view bytes) {
         }
     }
     return salida;
+}
+
+class DemasiadoProfundo {};
+
+}  // namespace
+
+std::string repararUtf8(std::string_view bytes) {
+    // Fast path: most lines are already well formed and are returned as they are.
+    if (esUtf8Valido(bytes)) return std::string(bytes);
+    return reparado(bytes);
 }
 
 bool LectorLineas::llenar() {
@@ -136,7 +141,10 @@ std::optional<Pedido> interpretarLinea(std::string_view linea) {
     // A raw NUL is never valid JSON text, and the parser would take it for the end of the input
     // and accept whatever came before it.
     if (linea.find('\0') != std::string_view::npos) return std::nullopt;
-    const std::string texto = repararUtf8(linea);
+    // A well-formed line, nearly every one, is parsed where it lies rather than copied.
+    const bool valido = esUtf8Valido(linea);
+    const std::string copia = valido ? std::string() : reparado(linea);
+    const std::string_view texto = valido ? linea : std::string_view(copia);
     Json cuerpo;
     try {
         cuerpo = Json::parse(texto, [](int profundidad, Json::parse_event_t, Json&) {
