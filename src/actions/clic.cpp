@@ -59,8 +59,7 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
                         {"programa", programaInfo(agente, pid)}};
     }
 
-    const Punto centro = cajaUtilizable(agente, el).centro();
-    comprobarCentro(agente, el, centro, pid);
+    const Punto centro = centroComprobado(agente, el, pid);
     clicRaton(agente, centro, pulsacion.derecho, pulsacion.veces, pulsacion.flags, [&] {
         // The frame is not compared again: hover effects may resize the element under the
         // pointer, and the hit-test just made vouches for the point.

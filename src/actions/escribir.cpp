@@ -76,8 +76,7 @@ void comprobarTexto(const std::string& texto) {
 // Clicks the field at its centre, with the hit-test check before the pointer moves and again
 // once it has settled.
 void clicEnCampo(Agente& agente, const Elemento& campo, Pid pid) {
-    const Punto centro = cajaUtilizable(agente, campo).centro();
-    comprobarCentro(agente, campo, centro, pid, false);
+    const Punto centro = centroComprobado(agente, campo, pid);
     clicRaton(agente, centro, false, 1, 0, [&] { comprobarCentro(agente, campo, centro, pid, false); });
     dormir(agente, ESPERA_TRAS_CLIC_MS);
 }
