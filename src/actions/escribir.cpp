@@ -156,11 +156,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     comprobarPrograma(agente, pid);
 
     const bool delante = activar(agente, pid);
-    if (!campo && !delante) {
-        throw Fallo{"sin_foco",
-                    "No he podido poner delante el programa. Usa pc_enfocar_ventana o haz clic en "
-                    "su ventana."};
-    }
+    if (!campo && !delante) throw falloSinDelante();
     if (campo) {
         bool enfocadoYa = false;
         if (delante && agente.plataforma.ponerAtributo(campo, "AXFocused",

@@ -65,6 +65,12 @@ bool activar(Agente& agente, Pid pid) {
     return programaDelanteEs(agente, pid);
 }
 
+Fallo falloSinDelante() {
+    return {"sin_foco",
+            "No he podido poner delante el programa. Usa pc_enfocar_ventana o haz clic en su "
+            "ventana."};
+}
+
 Pid pidDestino(Agente& agente, const Json& pedido) {
     if (const std::string* id = cadenaDe(pedido, "estado")) {
         if (agente.ultimoEstado && agente.ultimoEstado->id == *id) return agente.ultimoEstado->pid;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channel/agente.h"
+#include "channel/fallo.h"
 
 namespace tulma {
 
@@ -12,6 +13,9 @@ bool programaDelanteEs(Agente& agente, Pid pid);
 // Brings the process to the front (22 front checks at most, 40 ms stoppable waits); true when
 // it is in front at the end.
 bool activar(Agente& agente, Pid pid);
+// The "sin_foco" refusal of a keyboard command whose application `activar` could not bring in
+// front.
+Fallo falloSinDelante();
 Pid pidDestino(Agente& agente, const Json& pedido);
 // The element of the last snapshot named under `clave`, or empty when the request lacks it.
 Elemento elementoDeN(Agente& agente, const Json& pedido, const std::string& clave);

@@ -28,11 +28,7 @@ Json ordenTecla(Agente& agente, const Json& pedido) {
     const Pid pid = pidDestino(agente, pedido);
     comprobarPrograma(agente, pid);
     const Elemento enfocado = elementoDeN(agente, pedido, "n_enfocado");
-    if (!activar(agente, pid)) {
-        throw Fallo{"sin_foco",
-                    "No he podido poner delante el programa. Usa pc_enfocar_ventana o haz clic en "
-                    "su ventana."};
-    }
+    if (!activar(agente, pid)) throw falloSinDelante();
     const Elemento foco = campoConFoco(agente, pid);
     comprobarFocoEvaluado(agente, foco, enfocado, esVerdadero(pedido, "sin_enfocado"));
     if (pulsaResaltado(tecla.codigo) && menuAbierto(agente, pid)) {
