@@ -58,8 +58,8 @@ TextosDentro textosDentro(Agente& agente, const Elemento& el, const Rect& recort
         const std::string subrol = cadena(v[A_SUBROL]).value_or("");
         const auto marco = cajaDe(v[A_POSICION], v[A_TAMANO]);
         if (marco && marco->ancho > 0 && marco->alto > 0 && !seCortan(*marco, e.recorte)) continue;
-        const bool visible =
-            marco && marco->ancho >= 2 && marco->alto >= 2 && seCortan(*marco, e.recorte);
+        // A node with any area that is still here meets the clip: no second test.
+        const bool visible = marco && marco->ancho >= 2 && marco->alto >= 2;
         // A visible control owns its own text, and a password field's text is never read.
         if (visible && (enConjunto(ROLES_INTERACTIVOS, rol) || esCampoDeContrasena(rol, subrol)))
             continue;

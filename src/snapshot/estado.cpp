@@ -121,7 +121,8 @@ Recorrido recorrer(Agente& agente, const Elemento& ventana, const Rect& cajaVent
                 ++r.visitados;
                 continue;
             }
-            visible = cajaNodo.ancho >= 2 && cajaNodo.alto >= 2 && seCortan(cajaNodo, e.recorte);
+            // A node with any area that is still here meets the clip: no second test.
+            visible = cajaNodo.ancho >= 2 && cajaNodo.alto >= 2;
         }
 
         if (rol == "AXSheet") {
