@@ -1,7 +1,6 @@
 #include "access/texto.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <utf8proc.h>
 
