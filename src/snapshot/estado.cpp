@@ -263,20 +263,14 @@ Json ordenEstado(Agente& agente, const Json& pedido) {
     std::vector<Candidato*> interactivos;
     std::vector<Candidato*> textos;
     for (const auto& c : r.candidatos) (c->interactivo ? interactivos : textos).push_back(c.get());
-    std::vector<Candidato*> mostrados;
-    bool cortado = !r.completo;
     const auto tope = static_cast<std::size_t>(max);
-    if (interactivos.size() > tope) {
-        mostrados.assign(interactivos.begin(), interactivos.begin() + max);
-        cortado = true;
-    } else {
-        mostrados = interactivos;
-    }
+    std::vector<Candidato*> mostrados(
+        interactivos.begin(),
+        interactivos.begin() + static_cast<std::ptrdiff_t>(std::min(tope, interactivos.size())));
     const std::size_t hueco = tope - mostrados.size();
-    if (hueco == 0 && !textos.empty()) cortado = true;
     mostrados.insert(mostrados.end(), textos.begin(),
                      textos.begin() + static_cast<std::ptrdiff_t>(std::min(hueco, textos.size())));
-    const bool recortado = cortado || hueco < textos.size();
+    const bool recortado = !r.completo || interactivos.size() > tope || hueco < textos.size();
 
     // The focused element is always shown, even one past the maximum.
     std::shared_ptr<Candidato> enfocadoExtra;
