@@ -41,7 +41,7 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
     comprobarPrograma(agente, pid);
     const std::string rol = textoDe(agente, el, "AXRole");
     const std::string subrol = textoDe(agente, el, "AXSubrole");
-    if (esCampoDeContrasena(rol, subrol))
+    if (esCampoDeContrasena(rol, subrol) || dentroDeCampoDeContrasena(agente, el))
         throw Fallo{"campo_seguro", "Es un campo de contraseña: Tulma no lo toca."};
     // A snapshot keeps one fingerprint per element; without one nothing vouches for the
     // element, so it counts as changed.

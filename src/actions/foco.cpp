@@ -5,6 +5,7 @@
 #include "channel/fallo.h"
 #include "channel/parada.h"
 #include "channel/parametros.h"
+#include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
@@ -97,7 +98,7 @@ Elemento campoConFoco(Agente& agente, Pid pid) {
     if (!foco) return {};
     const std::string rol = textoDe(agente, foco, "AXRole");
     const std::string subrol = textoDe(agente, foco, "AXSubrole");
-    if (esCampoDeContrasena(rol, subrol)) {
+    if (esCampoDeContrasena(rol, subrol) || dentroDeCampoDeContrasena(agente, foco)) {
         throw Fallo{"campo_seguro",
                     "El cursor está en un campo de contraseña: Tulma no escribe ahí."};
     }

@@ -22,6 +22,7 @@ constexpr int ALCANCE_UTIL = 6;       // the element and 5 ancestors
 constexpr int ALCANCE_CENTRO = 13;    // the hit element and 12 ancestors
 constexpr int NIVELES_TEXTO = 2;      // a text target may lie this far below the hit element
 constexpr int NIVELES_DENTRO = 10;
+constexpr int NIVELES_CAMPO = 4;      // how far above its editor a field may report the focus
 constexpr double CAJA_MINIMA = 1.0;
 constexpr std::size_t NOMBRE_EN_MENSAJE = 60;
 
@@ -44,11 +45,26 @@ Fallo falloOtroElemento(Agente& agente, const Elemento& control, const std::stri
                                  "y usa su n."};
 }
 
-}  // namespace
-
-bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
+// The element's own subrole and role, the role read only when the subrole does not tell.
+bool esSeguroEnSiMismo(Agente& agente, const Elemento& el) {
     return textoDe(agente, el, "AXSubrole") == ROL_SEGURO ||
            textoDe(agente, el, "AXRole") == ROL_SEGURO;
+}
+
+}  // namespace
+
+bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+    Elemento actual = el;
+    for (int i = 0; i < NIVELES_CAMPO; ++i) {
+        actual = elementoDe(agente, actual, "AXParent");
+        if (!actual) return false;
+        if (esSeguroEnSiMismo(agente, actual)) return true;
+    }
+    return false;
+}
+
+bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
+    return esSeguroEnSiMismo(agente, el) || dentroDeCampoDeContrasena(agente, el);
 }
 
 Elemento elementoEn(Agente& agente, Punto p) {
@@ -121,9 +137,14 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
             throw Fallo{"tapado", "Una ventana de Tulma tapa ese elemento."};
         throw falloOtraVentana(agente, pidTocado);
     }
-    if (esCampoDeContrasena(agente, tocado))
-        throw Fallo{"campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."};
-    if (tocado == el) return;
+    const Fallo campoSeguro{"campo_seguro", "Ahí hay un campo de contraseña: Tulma no lo toca."};
+    if (esSeguroEnSiMismo(agente, tocado)) throw campoSeguro;
+    // Anything else hit below a password field is refused by the walk up from it; the target
+    // itself is the one case the walk never sees.
+    if (tocado == el) {
+        if (dentroDeCampoDeContrasena(agente, tocado)) throw campoSeguro;
+        return;
+    }
 
     Elemento actual = tocado;
     for (int examinados = 1;; ++examinados) {

@@ -13,8 +13,12 @@ struct VentanaEnPunto {
     std::string nombre;
 };
 
-// `esCampoDeContrasena` on the element's subrole and role, read now; the role is read only when
-// the subrole does not already tell.
+// True when one of the element's first 4 ancestors is a password field. An editor inside a
+// field may report the focus and be hit in the field's place (the same-field relation reaches
+// that far for the same reason), so inside a password field it is the password field.
+bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el);
+// Whether the element, read now, is a password field or lies inside one: its subrole and role
+// (the role only when the subrole does not already tell), then its ancestors.
 bool esCampoDeContrasena(Agente& agente, const Elemento& el);
 Elemento elementoEn(Agente& agente, Punto p);
 std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p);
