@@ -90,90 +90,18 @@ inline Fallo falloDe(const std::function<Json()>& orden) {
     return {};
 }
 
-// Forwards every call to the simulated desktop and, once `tope` events matching `cuenta` have
-// been posted, stops the command in progress, as a `parar` from the host would.
-class ParadaTrasEventos : public Plataforma {
-public:
-    ParadaTrasEventos(EscritorioSimulado& d, std::function<bool(const Evento&)> cuenta, int tope)
-        : d_(d), cuenta_(std::move(cuenta)), tope_(tope) {}
-    Agente* agente = nullptr;
-
-    bool procesoConfiable() override { return d_.procesoConfiable(); }
-    Elemento crearElementoSistema() override { return d_.crearElementoSistema(); }
-    Elemento crearElementoAplicacion(Pid pid) override { return d_.crearElementoAplicacion(pid); }
-    ErrorAX ponerEsperaMensajes(const Elemento& el, float s) override {
-        return d_.ponerEsperaMensajes(el, s);
-    }
-    ErrorAX copiarAtributo(const Elemento& el, const std::string& n, Valor& v) override {
-        return d_.copiarAtributo(el, n, v);
-    }
-    ErrorAX copiarAtributos(const Elemento& el, const std::vector<std::string>& n,
-                            std::vector<Valor>& v) override {
-        return d_.copiarAtributos(el, n, v);
-    }
-    ErrorAX copiarNombresAcciones(const Elemento& el, Valor& n) override {
-        return d_.copiarNombresAcciones(el, n);
-    }
-    ErrorAX realizarAccion(const Elemento& el, const std::string& a) override {
-        return d_.realizarAccion(el, a);
-    }
-    ErrorAX ponerAtributo(const Elemento& el, const std::string& n, const Valor& v) override {
-        return d_.ponerAtributo(el, n, v);
-    }
-    ErrorAX esAtributoAjustable(const Elemento& el, const std::string& n, bool& a) override {
-        return d_.esAtributoAjustable(el, n, a);
-    }
-    ErrorAX elementoEnPosicion(const Elemento& s, float x, float y, Elemento& e) override {
-        return d_.elementoEnPosicion(s, x, y, e);
-    }
-    ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override {
-        return d_.pidDeElemento(el, pid);
-    }
-    void publicarEvento(const Evento& e) override {
-        d_.publicarEvento(e);
-        if (cuenta_(e) && ++vistos_ == tope_ && agente) agente->paradaHasta.poner(agente->ordenEnCurso);
-    }
-    Json listaVentanas() override { return d_.listaVentanas(); }
-    std::vector<Aplicacion> aplicaciones() override { return d_.aplicaciones(); }
-    std::optional<Aplicacion> aplicacionDelante() override { return d_.aplicacionDelante(); }
-    std::optional<Aplicacion> aplicacionConPid(Pid pid) override {
-        return d_.aplicacionConPid(pid);
-    }
-    void activarAplicacion(Pid pid, unsigned o) override { d_.activarAplicacion(pid, o); }
-    std::vector<Rect> pantallas() override { return d_.pantallas(); }
-    bool existeArchivo(const std::string& r) override { return d_.existeArchivo(r); }
-    VersionSistema versionSistema() override { return d_.versionSistema(); }
-    Pid pidPropio() override { return d_.pidPropio(); }
-    Pid pidPadre() override { return d_.pidPadre(); }
-    std::shared_ptr<const DisposicionTeclado> disposicionTeclado() override {
-        return d_.disposicionTeclado();
-    }
-    void dormirMicros(std::int64_t us) override { d_.dormirMicros(us); }
-    double relojMs() override { return d_.relojMs(); }
-    void encolarEnPrincipal(std::function<void()> t) override { d_.encolarEnPrincipal(std::move(t)); }
-    void ejecutarBuclePrincipal() override { d_.ejecutarBuclePrincipal(); }
-    [[noreturn]] void terminar(int e) override {
-        d_.terminar(e);
-        std::abort();
-    }
-
-private:
-    EscritorioSimulado& d_;
-    std::function<bool(const Evento&)> cuenta_;
-    int tope_;
-    int vistos_ = 0;
-};
-
-// A desktop and an agent whose command is stopped once `tope` events matching `cuenta` are
-// posted.
+// A desktop and an agent whose command is stopped, as a `parar` from the host would stop it,
+// once `tope` events matching `cuenta` are posted.
 struct BancoConParada {
     BancoConParada(const Json& escena, std::function<bool(const Evento&)> cuenta, int tope)
-        : d(escritorio(escena.dump())), plataforma(*d, std::move(cuenta), tope), agente(plataforma) {
-        plataforma.agente = &agente;
+        : d(escritorio(escena.dump())), agente(*d) {
         agente.ordenEnCurso = 1;
+        d->trasPublicarParaPruebas([this, cuenta = std::move(cuenta), tope,
+                                    vistos = 0](const Evento& e) mutable {
+            if (cuenta(e) && ++vistos == tope) agente.paradaHasta.poner(agente.ordenEnCurso);
+        });
     }
     std::unique_ptr<EscritorioSimulado> d;
-    ParadaTrasEventos plataforma;
     Agente agente;
 };
 

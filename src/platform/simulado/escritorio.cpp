@@ -125,7 +125,10 @@ public:
         return m_.pidDeElemento(el, pid);
     }
 
-    void publicarEvento(const Evento& evento) override { m_.publicarEvento(evento); }
+    void publicarEvento(const Evento& evento) override {
+        m_.publicarEvento(evento);
+        if (trasPublicar_) trasPublicar_(evento);
+    }
     Json listaVentanas() override { return m_.listaVentanas(); }
 
     std::vector<Aplicacion> aplicaciones() override { return m_.aplicaciones(); }
@@ -178,6 +181,9 @@ public:
 
     const std::vector<std::string>& registroParaPruebas() const override { return m_.registro(); }
     Elemento elementoParaPruebas(const std::string& id) override { return m_.elementoConId(id); }
+    void trasPublicarParaPruebas(std::function<void(const Evento&)> tras) override {
+        trasPublicar_ = std::move(tras);
+    }
 
 private:
     // The next job, waiting for one when `esperar`; an empty function when there is none.
@@ -191,6 +197,7 @@ private:
     }
 
     simulado::Mundo m_;
+    std::function<void(const Evento&)> trasPublicar_;
     // Guards `cola_`, the one member the reader thread touches.
     std::mutex cerrojoCola_;
     std::condition_variable hayTrabajo_;

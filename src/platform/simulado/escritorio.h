@@ -4,6 +4,7 @@
 // real desktop in every test and in the binary off macOS.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,9 @@ public:
     virtual const std::vector<std::string>& registroParaPruebas() const = 0;
     // The element with that scene id, or an empty handle.
     virtual Elemento elementoParaPruebas(const std::string& id) = 0;
+    // Runs after every posted event has taken effect: how a test makes the desktop do something
+    // no scene can, such as the host stopping the command after so many events.
+    virtual void trasPublicarParaPruebas(std::function<void(const Evento&)> tras) = 0;
     // Runs the jobs queued so far (and those they queue), in order, on the calling thread, and
     // returns how many ran: a test's stand-in for the main run loop, which never returns.
     virtual std::size_t ejecutarPendientesParaPruebas() = 0;
