@@ -23,6 +23,18 @@ bool esRolDeTexto(std::uint32_t rol) {
                     ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_EDITBAR});
 }
 
+// Parts of a document that hold its words: shown as static text, or as a text area where the
+// user may edit them (a word processor's paragraphs).
+bool esRolDeDocumento(std::uint32_t rol) {
+    return es(
+        rol,
+        {ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_HEADING, ATSPI_ROLE_BLOCK_QUOTE, ATSPI_ROLE_FOOTNOTE,
+         ATSPI_ROLE_COMMENT, ATSPI_ROLE_CAPTION, ATSPI_ROLE_DEFINITION, ATSPI_ROLE_DESCRIPTION_TERM,
+         ATSPI_ROLE_DESCRIPTION_VALUE, ATSPI_ROLE_CONTENT_DELETION, ATSPI_ROLE_CONTENT_INSERTION,
+         ATSPI_ROLE_MARK, ATSPI_ROLE_SUGGESTION, ATSPI_ROLE_SUBSCRIPT, ATSPI_ROLE_SUPERSCRIPT,
+         ATSPI_ROLE_STATIC, ATSPI_ROLE_TABLE_CELL, ATSPI_ROLE_MARQUEE, ATSPI_ROLE_TIMER});
+}
+
 bool esMenu(std::uint32_t rol) {
     return es(rol, {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM,
                     ATSPI_ROLE_TEAROFF_MENU_ITEM, ATSPI_ROLE_MENU});
@@ -41,6 +53,7 @@ std::uint32_t interfazDe(const std::string& n) {
     if (n == "org.a11y.atspi.EditableText") return I_TEXTO_EDITABLE;
     if (n == "org.a11y.atspi.Value") return I_VALOR;
     if (n == "org.a11y.atspi.Application") return I_APLICACION;
+    if (n == "org.a11y.atspi.Table") return I_TABLA;
     return 0;
 }
 
@@ -85,6 +98,8 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
                 n.nombre = leer::cadena(v);
             else if (k == "Description")
                 n.descripcion = leer::cadena(v);
+            else if (k == "ChildCount")
+                n.numHijos = leer::entero(v);
             else if (k == "Parent") {
                 // Only the application itself has a parent elsewhere (the registry).
                 n.padre = leer::objeto(v, o.bus);
@@ -119,7 +134,6 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
         dbus_message_iter_recurse(&it, &a);
         while (const auto s = leer::cadena(a)) n.interfaces |= interfazDe(*s);
     }
-    if (DBusMessage* m = siguiente(P_HIJOS)) n.hijos = listaObjetos(m, o.bus);
     if (DBusMessage* m = siguiente(P_EXTENSION);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRUCT) {
         DBusMessageIter s;
@@ -139,28 +153,24 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
 // Second-round calls a node needs once its role and interfaces are known.
 struct Ronda2 {
     bool texto = false, valor = false, marcador = false, etiqueta = false, padre = false,
-         cursor = false;
-    std::size_t hijos = 0;
+         cursor = false, listaHijos = false;
 };
 
 Ronda2 planRonda2(const Nodo& n, std::uint32_t partes) {
     Ronda2 p;
+    if (partes & P_HIJOS) p.listaHijos = hijosEnumerables(n) && n.numHijos.value_or(1) > 0;
     if (!n.rol) return p;
     const std::uint32_t rol = *n.rol;
     // A password's text is never fetched, whatever asks for it.
     const bool contrasena = rol == ATSPI_ROLE_PASSWORD_TEXT;
     if (partes & P_VALOR) {
-        p.texto = (n.interfaces & I_TEXTO) && esRolDeTexto(rol) && !contrasena &&
-                  rol != ATSPI_ROLE_SPIN_BUTTON;
+        p.texto = (n.interfaces & I_TEXTO) && (esRolDeTexto(rol) || esRolDeDocumento(rol)) &&
+                  !contrasena && rol != ATSPI_ROLE_SPIN_BUTTON;
         p.valor = (n.interfaces & I_VALOR) && !contrasena;
     }
     if (partes & P_MARCADOR) p.marcador = esRolDeTexto(rol) || rol == ATSPI_ROLE_COMBO_BOX;
     if (partes & P_ETIQUETA) p.etiqueta = seEtiqueta(rol);
-    if (partes & P_CONTEXTO) {
-        p.padre = esMenu(rol) && n.padre;
-        if (rol == ATSPI_ROLE_COMBO_BOX && n.hijos)
-            p.hijos = std::min<std::size_t>(n.hijos->size(), 8);
-    }
+    if (partes & P_CONTEXTO) p.padre = esMenu(rol) && n.padre;
     if (partes & P_CURSOR) p.cursor = (n.interfaces & I_TEXTO) && !contrasena;
     return p;
 }
@@ -178,6 +188,11 @@ const NucleoAtspi* nucleoDe(const Elemento& el) {
 
 bool tieneEstado(const Nodo& n, unsigned estado) {
     return (n.estados >> estado) & 1U;
+}
+
+bool hijosEnumerables(const Nodo& n) {
+    if (tieneEstado(n, ATSPI_STATE_MANAGES_DESCENDANTS)) return false;
+    return !n.numHijos || (*n.numHijos >= 0 && *n.numHijos <= TOPE_HIJOS_LISTADOS);
 }
 
 bool esVentana(std::uint32_t rol) {
@@ -217,8 +232,14 @@ RolNucleo rolNucleo(const Nodo& n) {
     if (!n.rol) return {"", ""};
     const bool modal = tieneEstado(n, ATSPI_STATE_MODAL);
     const bool bajoBarra = n.rolPadre && *n.rolPadre == ATSPI_ROLE_MENU_BAR;
+    const bool editable = tieneEstado(n, ATSPI_STATE_EDITABLE);
+    // A document's own text container holds paragraphs; without any it is the text itself.
+    const bool conPartes =
+        n.numHijos.value_or(0) > 0 || tieneEstado(n, ATSPI_STATE_MANAGES_DESCENDANTS);
     switch (static_cast<AtspiRole>(*n.rol)) {
         case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_COLUMN_HEADER:
+        case ATSPI_ROLE_TABLE_COLUMN_HEADER:
             return {"AXButton", ""};
         case ATSPI_ROLE_PUSH_BUTTON_MENU:
             return {"AXMenuButton", ""};
@@ -232,15 +253,36 @@ RolNucleo rolNucleo(const Nodo& n) {
         case ATSPI_ROLE_EDITBAR:
             return {tieneEstado(n, ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField", ""};
         case ATSPI_ROLE_TERMINAL:
-        case ATSPI_ROLE_DOCUMENT_TEXT:
             return {"AXTextArea", ""};
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+            return {conPartes ? "AXGroup" : "AXTextArea", ""};
+        case ATSPI_ROLE_PARAGRAPH:
+        case ATSPI_ROLE_BLOCK_QUOTE:
+        case ATSPI_ROLE_FOOTNOTE:
+        case ATSPI_ROLE_COMMENT:
+        case ATSPI_ROLE_DEFINITION:
+        case ATSPI_ROLE_DESCRIPTION_TERM:
+        case ATSPI_ROLE_DESCRIPTION_VALUE:
+        case ATSPI_ROLE_CONTENT_DELETION:
+        case ATSPI_ROLE_CONTENT_INSERTION:
+        case ATSPI_ROLE_MARK:
+        case ATSPI_ROLE_SUGGESTION:
+        case ATSPI_ROLE_SUBSCRIPT:
+        case ATSPI_ROLE_SUPERSCRIPT:
+            return {editable ? "AXTextArea" : "AXStaticText", ""};
         case ATSPI_ROLE_PASSWORD_TEXT:
             return {"AXTextField", "AXSecureTextField"};
         case ATSPI_ROLE_SPIN_BUTTON:
             return {"AXTextField", ""};
+        case ATSPI_ROLE_DATE_EDITOR:
+            return {"AXDateField", ""};
         case ATSPI_ROLE_COMBO_BOX:
             return {n.comboEditable ? "AXComboBox" : "AXPopUpButton", ""};
+        case ATSPI_ROLE_AUTOCOMPLETE:
+            return {"AXComboBox", ""};
         case ATSPI_ROLE_SLIDER:
+        case ATSPI_ROLE_DIAL:
+        case ATSPI_ROLE_RATING:
             return {"AXSlider", ""};
         case ATSPI_ROLE_LINK:
             return {"AXLink", ""};
@@ -265,12 +307,15 @@ RolNucleo rolNucleo(const Nodo& n) {
             return {"AXTabGroup", ""};
         case ATSPI_ROLE_LIST_ITEM:
         case ATSPI_ROLE_TABLE_CELL:
+        case ATSPI_ROLE_ROW_HEADER:
+        case ATSPI_ROLE_TABLE_ROW_HEADER:
             return {"AXCell", ""};
         case ATSPI_ROLE_TABLE_ROW:
         case ATSPI_ROLE_TREE_ITEM:
             return {"AXRow", ""};
         case ATSPI_ROLE_LIST:
         case ATSPI_ROLE_LIST_BOX:
+        case ATSPI_ROLE_DESCRIPTION_LIST:
             return {"AXList", ""};
         case ATSPI_ROLE_TABLE:
             return {"AXTable", ""};
@@ -285,11 +330,18 @@ RolNucleo rolNucleo(const Nodo& n) {
         case ATSPI_ROLE_STATIC:
         case ATSPI_ROLE_CAPTION:
         case ATSPI_ROLE_ACCELERATOR_LABEL:
+        case ATSPI_ROLE_MARQUEE:
+        case ATSPI_ROLE_TIMER:
             return {"AXStaticText", ""};
         case ATSPI_ROLE_HEADING:
-            return {"AXHeading", ""};
+            return {editable ? "AXTextArea" : "AXHeading", ""};
         case ATSPI_ROLE_IMAGE:
         case ATSPI_ROLE_ICON:
+        case ATSPI_ROLE_DESKTOP_ICON:
+        case ATSPI_ROLE_IMAGE_MAP:
+        case ATSPI_ROLE_ANIMATION:
+        case ATSPI_ROLE_ARROW:
+        case ATSPI_ROLE_CHART:
             return {"AXImage", ""};
         case ATSPI_ROLE_PANEL:
         case ATSPI_ROLE_FILLER:
@@ -300,13 +352,43 @@ RolNucleo rolNucleo(const Nodo& n) {
         case ATSPI_ROLE_SPLIT_PANE:
         case ATSPI_ROLE_LAYERED_PANE:
         case ATSPI_ROLE_ROOT_PANE:
+        case ATSPI_ROLE_GLASS_PANE:
         case ATSPI_ROLE_INTERNAL_FRAME:
+        case ATSPI_ROLE_DESKTOP_FRAME:
         case ATSPI_ROLE_OPTION_PANE:
+        case ATSPI_ROLE_DIRECTORY_PANE:
         case ATSPI_ROLE_STATUS_BAR:
         case ATSPI_ROLE_INFO_BAR:
+        case ATSPI_ROLE_NOTIFICATION:
+        case ATSPI_ROLE_TITLE_BAR:
+        case ATSPI_ROLE_RULER:
+        case ATSPI_ROLE_CANVAS:
+        case ATSPI_ROLE_DRAWING_AREA:
+        case ATSPI_ROLE_CALENDAR:
+        case ATSPI_ROLE_EMBEDDED:
+        case ATSPI_ROLE_HTML_CONTAINER:
+        case ATSPI_ROLE_ARTICLE:
+        case ATSPI_ROLE_LANDMARK:
+        case ATSPI_ROLE_LOG:
+        case ATSPI_ROLE_HEADER:
+        case ATSPI_ROLE_FOOTER:
+        case ATSPI_ROLE_PAGE:
+        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
+        case ATSPI_ROLE_DOCUMENT_PRESENTATION:
+        case ATSPI_ROLE_DOCUMENT_EMAIL:
+        case ATSPI_ROLE_MATH:
+        case ATSPI_ROLE_MATH_FRACTION:
+        case ATSPI_ROLE_MATH_ROOT:
+        case ATSPI_ROLE_AUDIO:
+        case ATSPI_ROLE_VIDEO:
+        case ATSPI_ROLE_INPUT_METHOD_WINDOW:
+        case ATSPI_ROLE_FOCUS_TRAVERSABLE:
+        case ATSPI_ROLE_EXTENDED:
             return {"AXGroup", ""};
         case ATSPI_ROLE_TOOL_BAR:
             return {"AXToolbar", ""};
+        case ATSPI_ROLE_TOOL_TIP:
+            return {"AXHelpTag", ""};
         case ATSPI_ROLE_PROGRESS_BAR:
         case ATSPI_ROLE_LEVEL_BAR:
             return {"AXProgressIndicator", ""};
@@ -328,15 +410,21 @@ RolNucleo rolNucleo(const Nodo& n) {
             return {"AXWindow", "AXFloatingWindow"};
         case ATSPI_ROLE_APPLICATION:
             return {"AXApplication", ""};
-        default:
+        case ATSPI_ROLE_INVALID:
+        case ATSPI_ROLE_UNKNOWN:
+        case ATSPI_ROLE_REDUNDANT_OBJECT:
+        case ATSPI_ROLE_LAST_DEFINED:
             return {"AXUnknown", ""};
     }
+    return {"AXUnknown", ""};
 }
 
 std::uint32_t partesCompletas(std::uint32_t partes) {
     if (partes & (P_VALOR | P_MARCADOR | P_ETIQUETA | P_CONTEXTO | P_CURSOR))
         partes |= P_ROL | P_ESTADOS | P_INTERFACES;
     if (partes & P_CONTEXTO) partes |= P_ACCESIBLE | P_HIJOS;
+    // Whether the children may be listed is known from the child count and the states.
+    if (partes & P_HIJOS) partes |= P_ACCESIBLE | P_ESTADOS;
     // A control's value is wanted with its label: the naming rules ask for both.
     if (partes & P_VALOR) partes |= P_ETIQUETA;
     return partes;
@@ -345,7 +433,7 @@ std::uint32_t partesCompletas(std::uint32_t partes) {
 namespace {
 
 constexpr std::uint32_t PARTES_RONDA1 =
-    P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_HIJOS | P_EXTENSION;
+    P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_EXTENSION;
 
 void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int esperaMs) {
     if (partes & P_ACCESIBLE)
@@ -353,7 +441,6 @@ void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int es
     if (partes & P_ROL) lote.enviar(Llamada(o, I_ACCESIBLE, "GetRole"), esperaMs);
     if (partes & P_ESTADOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetState"), esperaMs);
     if (partes & P_INTERFACES) lote.enviar(Llamada(o, I_ACCESIBLE, "GetInterfaces"), esperaMs);
-    if (partes & P_HIJOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetChildren"), esperaMs);
     if (partes & P_EXTENSION)
         lote.enviar(std::move(Llamada(o, "org.a11y.atspi.Component", "GetExtents")
                                   .natural(ATSPI_COORD_TYPE_SCREEN)),
@@ -370,6 +457,7 @@ void leerRespuestas1(const Bus::Lote& lote, std::size_t desde, std::uint32_t par
 
 void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
                   std::vector<Nodo>& nodos);
+void comboEditable(Bus& bus, int esperaMs, std::vector<Nodo>& nodos);
 
 }  // namespace
 
@@ -429,13 +517,21 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
         if (p.marcador) lote2.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
         if (p.etiqueta) lote2.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
         if (p.padre) lote2.enviar(llamar(*nodos[i].padre, I_ACCESIBLE, "GetRole"), esperaMs);
-        for (std::size_t h = 0; h < p.hijos; ++h)
-            lote2.enviar(llamar((*nodos[i].hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
+        if (p.listaHijos) lote2.enviar(llamar(o, I_ACCESIBLE, "GetChildren"), esperaMs);
         if (p.cursor)
             lote2.enviar(std::move(llamar(o, I_PROPIEDADES, "Get")
                                        .cadena("org.a11y.atspi.Text")
                                        .cadena("CaretOffset")),
                          esperaMs);
+    }
+    for (std::size_t i = 0; i < objetos.size(); ++i) {
+        // Asked and not to be listed; none to list needs no call.
+        Nodo& n = nodos[i];
+        if (!(partes & P_HIJOS) || planes[i].listaHijos || !n.vivo) continue;
+        if (hijosEnumerables(n))
+            n.hijos.emplace();
+        else
+            n.hijosEnVista = true;
     }
     if (lote2.tamano() == 0) return;
     lote2.esperar();
@@ -491,16 +587,39 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
         }
         if (p.padre && primerArgumento(lote2.respuesta(k++), it))
             if (const auto r2 = leer::entero(it)) n.rolPadre = static_cast<std::uint32_t>(*r2);
-        for (std::size_t h = 0; h < p.hijos; ++h)
-            if (primerArgumento(lote2.respuesta(k++), it))
-                if (const auto r2 = leer::entero(it);
-                    r2 && (*r2 == ATSPI_ROLE_TEXT || *r2 == ATSPI_ROLE_ENTRY))
-                    n.comboEditable = true;
+        if (p.listaHijos) n.hijos = listaObjetos(lote2.respuesta(k++), objetos[i].bus);
         if (p.cursor && primerArgumento(lote2.respuesta(k++), it)) {
             DBusMessageIter v;
             if (leer::abrirVariante(it, v)) n.cursor = leer::entero(v);
         }
     }
+    if (partes & P_CONTEXTO) comboEditable(bus, esperaMs, nodos);
+}
+
+// A combo box with a text entry among its first children is editable: one more round, for
+// combo boxes only, once their children are listed.
+void comboEditable(Bus& bus, int esperaMs, std::vector<Nodo>& nodos) {
+    Bus::Lote lote(bus);
+    std::vector<std::pair<std::size_t, std::size_t>> cuantos;  // node, children asked
+    for (std::size_t i = 0; i < nodos.size(); ++i) {
+        const Nodo& n = nodos[i];
+        if (n.rol != ATSPI_ROLE_COMBO_BOX || !n.hijos || n.hijos->empty()) continue;
+        const std::size_t h = std::min<std::size_t>(n.hijos->size(), 8);
+        for (std::size_t j = 0; j < h; ++j)
+            lote.enviar(Llamada((*n.hijos)[j], I_ACCESIBLE, "GetRole"), esperaMs);
+        cuantos.emplace_back(i, h);
+    }
+    if (lote.tamano() == 0) return;
+    lote.esperar();
+    std::size_t k = 0;
+    for (const auto& [i, h] : cuantos)
+        for (std::size_t j = 0; j < h; ++j) {
+            DBusMessageIter it;
+            if (primerArgumento(lote.respuesta(k++), it))
+                if (const auto r = leer::entero(it);
+                    r && (*r == ATSPI_ROLE_TEXT || *r == ATSPI_ROLE_ENTRY))
+                    nodos[i].comboEditable = true;
+        }
 }
 
 }  // namespace

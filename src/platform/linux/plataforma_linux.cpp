@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -40,6 +41,11 @@ constexpr int TOPE_LINEAS_RUEDA = 200;
 constexpr int TOPE_NIVELES_PUNTO = 40;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
+constexpr int NIVELES_BAJO_EL_FOCO = 8;
+// The most children read from the part in view of a container that is not listed whole.
+constexpr std::int64_t TOPE_EN_VISTA = 1500;
+constexpr int TOPE_SONDEOS_EN_VISTA = 200;
+constexpr int NIVELES_RECORTE_EN_VISTA = 6;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
 constexpr double VIGENCIA_ADELANTO_MS = 250;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
@@ -603,6 +609,8 @@ private:
             if (it != adelantos_.end()) adelantos_.erase(it);
             leerUno(o, partes, nodo);
         }
+        if ((partes & P_HIJOS) && nodo.hijosEnVista && !nodo.hijos)
+            nodo.hijos = hijosEnVista(o, nodo);
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
@@ -624,6 +632,135 @@ private:
             for (std::size_t i = 0; i < primeros; ++i) adelantar((*nodo.hijos)[i], resto);
         }
         bus_->enviarYa();
+    }
+
+    // --- Containers read as they show ----------------------------------------------------
+    // A container that manages its descendants (a spreadsheet, a word processor's document, a
+    // long list) makes an object for every child it is asked for: its children are taken from
+    // what lies in its extents. With the table interface, the cells from the one at its top
+    // left corner to the one at its bottom right, asked by row and column; otherwise the
+    // children hit down its middle, one after another.
+    std::vector<Objeto> hijosEnVista(const Objeto& o, const Nodo& nodo) {
+        if (!nodo.extension || nodo.extension->ancho < 1 || nodo.extension->alto < 1) return {};
+        // What shows of it: its extents within those of the containers around it (a list
+        // inside a scrolled pane is as tall as all its rows).
+        Rect e = *nodo.extension;
+        std::optional<Objeto> padre = nodo.padre;
+        for (int i = 0; i < NIVELES_RECORTE_EN_VISTA && padre && padre->bus == o.bus &&
+                        padre->ruta != RUTA_RAIZ;
+             ++i) {
+            Nodo p;
+            leerUno(*padre, P_ACCESIBLE | P_ROL | P_EXTENSION, p);
+            if (!p.vivo || (p.rol && esVentana(*p.rol))) break;
+            if (p.extension) {
+                const double x0 = std::max(e.x, p.extension->x), y0 = std::max(e.y, p.extension->y);
+                const double x1 = std::min(e.x + e.ancho, p.extension->x + p.extension->ancho);
+                const double y1 = std::min(e.y + e.alto, p.extension->y + p.extension->alto);
+                if (x1 - x0 < 1 || y1 - y0 < 1) return {};
+                e = Rect{x0, y0, x1 - x0, y1 - y0};
+            }
+            padre = p.padre;
+        }
+        const int espera = esperaDe(o);
+        // The coordinates the extents came in: the screen's, or GTK 4's window.
+        const std::uint32_t coordenadas =
+            esGtk4(o.bus) ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN;
+        const auto enPunto = [&](double x, double y) -> std::optional<Objeto> {
+            Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
+            l.entero(static_cast<std::int32_t>(x))
+                .entero(static_cast<std::int32_t>(y))
+                .natural(coordenadas);
+            Mensaje r = bus_->llamar(std::move(l), espera);
+            DBusMessageIter it;
+            if (!primerArgumento(r.get(), it)) return std::nullopt;
+            auto h = leer::objeto(it, o.bus);
+            if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
+                return std::nullopt;
+            return h;
+        };
+        if (nodo.interfaces & I_TABLA) {
+            if (auto celdas = celdasEnVista(o, e, espera, enPunto)) return *celdas;
+        }
+        std::vector<Objeto> vistos;
+        const double x = e.x + e.ancho / 2;
+        double y = e.y + 1;
+        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && y < e.y + e.alto; ++i) {
+            const auto h = enPunto(x, y);
+            double siguiente = y + 4;
+            if (h) {
+                Nodo hn;
+                leerUno(*h, P_EXTENSION, hn);
+                if (hn.extension && hn.extension->y + hn.extension->alto > y)
+                    siguiente = std::max(siguiente, hn.extension->y + hn.extension->alto);
+                if (std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
+                    vistos.push_back(*h);
+            }
+            y = siguiente;
+        }
+        return vistos;
+    }
+
+    // The cells of a table between the one at its top left and the one at its bottom right.
+    template <typename EnPunto>
+    std::optional<std::vector<Objeto>> celdasEnVista(const Objeto& o, const Rect& e, int espera,
+                                                     EnPunto&& enPunto) {
+        constexpr const char* TABLA = "org.a11y.atspi.Table";
+        const auto filaYColumna =
+            [&](double x, double y) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+            const auto c = enPunto(x, y);
+            if (!c) return std::nullopt;
+            Mensaje r =
+                bus_->llamar(Llamada(*c, "org.a11y.atspi.Accessible", "GetIndexInParent"), espera);
+            DBusMessageIter it;
+            if (!primerArgumento(r.get(), it)) return std::nullopt;
+            const auto i = leer::entero(it);
+            if (!i || *i < 0 || *i > INT32_MAX) return std::nullopt;
+            Bus::Lote lote(*bus_);
+            lote.enviar(
+                std::move(Llamada(o, TABLA, "GetRowAtIndex").entero(static_cast<std::int32_t>(*i))),
+                espera);
+            lote.enviar(
+                std::move(
+                    Llamada(o, TABLA, "GetColumnAtIndex").entero(static_cast<std::int32_t>(*i))),
+                espera);
+            lote.esperar();
+            DBusMessageIter a, b;
+            if (!primerArgumento(lote.respuesta(0), a) || !primerArgumento(lote.respuesta(1), b))
+                return std::nullopt;
+            const auto fila = leer::entero(a), columna = leer::entero(b);
+            if (!fila || !columna || *fila < 0 || *columna < 0) return std::nullopt;
+            return std::pair{*fila, *columna};
+        };
+        // A header row or column may lie at a corner: a little further in.
+        std::optional<std::pair<std::int64_t, std::int64_t>> desde, hasta;
+        for (int i = 0; i < 4 && !desde; ++i)
+            desde = filaYColumna(e.x + 2 + 20 * i, e.y + 2 + 20 * i);
+        for (int i = 0; i < 4 && !hasta; ++i)
+            hasta = filaYColumna(e.x + e.ancho - 3 - 20 * i, e.y + e.alto - 3 - 20 * i);
+        if (!desde || !hasta || hasta->first < desde->first || hasta->second < desde->second)
+            return std::nullopt;
+        const std::int64_t columnas = hasta->second - desde->second + 1;
+        const std::int64_t filas = std::min(hasta->first - desde->first + 1,
+                                            std::max<std::int64_t>(1, TOPE_EN_VISTA / columnas));
+        const std::int64_t porFila = std::min(columnas, TOPE_EN_VISTA);
+        Bus::Lote lote(*bus_);
+        for (std::int64_t f = 0; f < filas; ++f)
+            for (std::int64_t c = 0; c < porFila; ++c)
+                lote.enviar(std::move(Llamada(o, TABLA, "GetAccessibleAt")
+                                          .entero(static_cast<std::int32_t>(desde->first + f))
+                                          .entero(static_cast<std::int32_t>(desde->second + c))),
+                            espera);
+        lote.esperar();
+        std::vector<Objeto> celdas;
+        celdas.reserve(lote.tamano());
+        for (std::size_t i = 0; i < lote.tamano(); ++i) {
+            DBusMessageIter it;
+            if (!primerArgumento(lote.respuesta(i), it)) continue;
+            if (auto c = leer::objeto(it, o.bus);
+                c && c->bus == o.bus && c->ruta != RUTA_NULA && !c->ruta.empty())
+                celdas.push_back(std::move(*c));
+        }
+        return celdas;
     }
 
     void olvidarAdelantos() {
@@ -779,13 +916,17 @@ private:
         return std::nullopt;
     }
 
-    // The application's windows, the active one first, then those on screen.
+    // The application's windows, the active one first, then those on screen. The window the
+    // X server says has the keyboard comes before them all when it is this application's: GTK 4
+    // gives a modal dialog neither the showing nor the active state.
     std::vector<Objeto> ventanasDeApp(const std::string& bus) {
         Nodo raiz;
         leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        leerNodos(*bus_, *raiz.hijos, P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}), nodos);
+        leerNodos(*bus_, *raiz.hijos, P_ACCESIBLE | P_ROL | P_ESTADOS | P_EXTENSION,
+                  esperaDe({bus, RUTA_RAIZ}), nodos);
+        const std::optional<std::size_t> conTeclado = ventanaConTeclado(bus, nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
             const Nodo& n = nodos[i];
@@ -794,6 +935,10 @@ private:
             const bool muestra =
                 tieneEstado(n, ATSPI_STATE_SHOWING) || tieneEstado(n, ATSPI_STATE_VISIBLE);
             const bool minimizada = tieneEstado(n, ATSPI_STATE_ICONIFIED);
+            if (conTeclado == i) {
+                orden.push_back({-1, (*raiz.hijos)[i]});
+                continue;
+            }
             if (!muestra && !minimizada) continue;
             orden.push_back({activa ? 0 : muestra ? 1 : 2, (*raiz.hijos)[i]});
         }
@@ -803,6 +948,40 @@ private:
         r.reserve(orden.size());
         for (auto& [_, o] : orden) r.push_back(std::move(o));
         return r;
+    }
+
+    // Which of an application's accessible windows is the X window that has the keyboard: the
+    // one with its title, then its size. None when that window is another process's, or when
+    // no accessible window matches it by title or size.
+    std::optional<std::size_t> ventanaConTeclado(const std::string& bus,
+                                                 const std::vector<Nodo>& nodos) {
+        const VentanaX activa = x_->ventanaActiva();
+        if (!activa) return std::nullopt;
+        const auto pid = bus_->pidDeNombre(bus);
+        const auto datos = x_->datos(activa);
+        if (!pid || !datos || !datos->pid || *datos->pid != *pid || !datos->visible)
+            return std::nullopt;
+        const bool gtk4 = esGtk4(bus);
+        std::optional<std::size_t> mejor;
+        int puntos = 1;
+        for (std::size_t i = 0; i < nodos.size(); ++i) {
+            const Nodo& n = nodos[i];
+            if (!n.rol || !esVentana(*n.rol)) continue;
+            int p = 0;
+            if (n.nombre && datos->titulo && !n.nombre->empty() && *n.nombre == *datos->titulo)
+                p += 4;
+            if (n.extension) {
+                const Rect& r = gtk4 ? datos->cliente : datos->marco;
+                if (std::abs(r.ancho - n.extension->ancho) < 2 &&
+                    std::abs(r.alto - n.extension->alto) < 2)
+                    p += 2;
+            }
+            if (p > puntos) {
+                puntos = p;
+                mejor = i;
+            }
+        }
+        return mejor;
     }
 
     // The window (top-level object) an object lies in, walking up its parents.
@@ -834,35 +1013,58 @@ private:
     }
 
     // The focused element of an application: its active window searched level by level, every
-    // node of a level asked at once, into the children of the nodes that show.
+    // node of a level asked at once, into the children of the nodes that show. A focused
+    // element may hold another focused one (a word processor reports its document's panel
+    // and the paragraph with the caret): the search goes on inside it, and the deepest wins.
+    // A container read as it shows is searched through its part in view, unless it is the
+    // focused one itself (a spreadsheet's table, whose cell is its own affair).
     std::optional<Objeto> focoDe(const std::string& bus) {
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
         std::vector<Objeto> nivel = {ventanas.front()};
         std::size_t vistos = 0;
         const int espera = esperaDe({bus, RUTA_RAIZ});
-        while (!nivel.empty() && vistos < TOPE_BUSQUEDA_FOCO) {
+        std::optional<Objeto> hallado;
+        int nivelesDentro = 0;  // searched below the focused element found last
+        while (!nivel.empty() && vistos < TOPE_BUSQUEDA_FOCO &&
+               nivelesDentro < NIVELES_BAJO_EL_FOCO) {
+            if (hallado) ++nivelesDentro;
             std::vector<Nodo> nodos;
             leerNodos(*bus_, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
             vistos += nivel.size();
-            std::vector<Objeto> siguiente;
-            for (std::size_t i = 0; i < nodos.size(); ++i) {
+            const auto hijos = [&](std::size_t i) -> std::vector<Objeto> {
                 const Nodo& n = nodos[i];
-                if (tieneEstado(n, ATSPI_STATE_FOCUSED) && !(nivel[i] == ventanas.front()))
-                    return nivel[i];
-                // GTK 4 reports VISIBLE without SHOWING on its containers.
-                if ((!tieneEstado(n, ATSPI_STATE_SHOWING) &&
-                     !tieneEstado(n, ATSPI_STATE_VISIBLE)) ||
-                    !n.hijos)
-                    continue;
+                if (n.hijosEnVista && !tieneEstado(n, ATSPI_STATE_FOCUSED)) {
+                    Nodo conExtension;
+                    leerUno(nivel[i], P_EXTENSION | P_INTERFACES, conExtension);
+                    return hijosEnVista(nivel[i], conExtension);
+                }
+                if (!n.hijos) return {};
                 // A list of thousands of rows is searched no further than its first rows.
                 const std::size_t tope = std::min<std::size_t>(n.hijos->size(), 500);
-                siguiente.insert(siguiente.end(), n.hijos->begin(),
-                                 n.hijos->begin() + static_cast<long>(tope));
+                return {n.hijos->begin(), n.hijos->begin() + static_cast<long>(tope)};
+            };
+            std::vector<Objeto> siguiente;
+            bool enEsteNivel = false;
+            for (std::size_t i = 0; i < nodos.size() && !enEsteNivel; ++i) {
+                if (!tieneEstado(nodos[i], ATSPI_STATE_FOCUSED) || nivel[i] == ventanas.front())
+                    continue;
+                hallado = nivel[i];
+                nivelesDentro = 0;
+                enEsteNivel = true;
+                if (!nodos[i].hijosEnVista) siguiente = hijos(i);
+            }
+            for (std::size_t i = 0; i < nodos.size() && !enEsteNivel; ++i) {
+                const Nodo& n = nodos[i];
+                // GTK 4 reports VISIBLE without SHOWING on its containers.
+                if (!tieneEstado(n, ATSPI_STATE_SHOWING) && !tieneEstado(n, ATSPI_STATE_VISIBLE))
+                    continue;
+                auto h = hijos(i);
+                siguiente.insert(siguiente.end(), h.begin(), h.end());
             }
             nivel = std::move(siguiente);
         }
-        return std::nullopt;
+        return hallado;
     }
 
     // --- Windows and their X counterparts ----------------------------------------------
