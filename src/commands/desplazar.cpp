@@ -50,15 +50,20 @@ struct Lugar {
     std::function<void()> comprobarLuego;
 };
 
-// The scroll area around the element (the element itself, the nearest clipping container, or
-// its window): what may lie under the point once the content has moved. An element whose
-// ancestors cannot be read is its own area.
+// The scroll area around the element: the nearest scroll area up to its window, else the
+// nearest clipping container (a list, a table), else the window; what may lie under the point
+// once the content has moved. An element whose ancestors cannot be read is its own area.
 Elemento areaDe(Agente& agente, const Elemento& el) {
     constexpr Alcance hastaLaVentana{static_cast<int>(TOPE_PROFUNDIDAD), true, false};
+    Elemento recorte, ventana;
     const Elemento area = subirHasta(agente, el, hastaLaVentana, [&](const Elemento& a) {
         const std::string rol = textoDe(agente, a, "AXRole");
-        return enConjunto(ROLES_CON_RECORTE, rol) || rol == "AXWindow";
+        if (!recorte && enConjunto(ROLES_CON_RECORTE, rol)) recorte = a;
+        if (rol == "AXWindow") ventana = a;
+        return rol == "AXScrollArea" || rol == "AXWindow";
     });
+    if (area && area != ventana) return area;
+    if (recorte) return recorte;
     return area ? area : el;
 }
 

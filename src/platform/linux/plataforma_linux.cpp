@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "platform/linux/atspi.h"
 #include "platform/linux/bus.h"
@@ -171,7 +172,7 @@ public:
             for (const std::string& a : nombres) valores.push_back(atributoSistema(a));
             return errorax::exito;
         }
-        const Objeto& o = n->objeto();
+        const Objeto o = vigente(n->objeto());
         Nodo nodo;
         const std::uint32_t partes = partesCompletas(partesPara(nombres) | P_ACCESIBLE | P_ROL);
         leerConAdelanto(o, partes, nodo);
@@ -217,11 +218,12 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ROL | P_INTERFACES, nodo);
+        leerUno(vigente(n->objeto()), P_ROL | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         nombres = Valor{};
         nombres.tipo = TipoValor::Lista;
-        if (accionPulsar(n->objeto(), nodo)) nombres.lista.push_back(Valor::deCadena("AXPress"));
+        if (accionPulsar(vigente(n->objeto()), nodo))
+            nombres.lista.push_back(Valor::deCadena("AXPress"));
         if (nodo.rol && esVentana(*nodo.rol)) nombres.lista.push_back(Valor::deCadena("AXRaise"));
         return errorax::exito;
     }
@@ -230,7 +232,7 @@ public:
         olvidarAdelantos();
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
-        const Objeto& o = n->objeto();
+        const Objeto o = vigente(n->objeto());
         Nodo nodo;
         leerUno(o, P_ACCESIBLE | P_ROL | P_INTERFACES | P_EXTENSION, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
@@ -260,7 +262,7 @@ public:
         olvidarAdelantos();
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
-        const Objeto& o = n->objeto();
+        const Objeto o = vigente(n->objeto());
         // The switches that make web content accessible on the other desktop have no
         // counterpart here: the toolkits always expose their content.
         if (nombre == "AXEnhancedUserInterface" || nombre == "AXManualAccessibility")
@@ -325,7 +327,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ROL | P_ESTADOS | P_INTERFACES, nodo);
+        leerUno(vigente(n->objeto()), P_ROL | P_ESTADOS | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         ajustable = false;
         if (nombre == "AXValue")
@@ -394,7 +396,7 @@ public:
                 actual = *hijo;
             }
         }
-        encontrado = elementoDe(actual);
+        encontrado = elementoDe(comoCelda(actual));
         return encontrado ? errorax::exito : errorax::noCompletado;
     }
 
@@ -622,14 +624,14 @@ private:
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
             hermanos->pop_front();
-            adelantar(siguiente, hermanos);
+            adelantar(vigente(siguiente), hermanos);
         }
         if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty()) {
             const std::size_t n = nodo.hijos->size();
             const std::size_t primeros = std::min(n, VENTANA_ADELANTO);
             auto resto = std::make_shared<std::deque<Objeto>>(
                 nodo.hijos->begin() + static_cast<long>(primeros), nodo.hijos->end());
-            for (std::size_t i = 0; i < primeros; ++i) adelantar((*nodo.hijos)[i], resto);
+            for (std::size_t i = 0; i < primeros; ++i) adelantar(vigente((*nodo.hijos)[i]), resto);
         }
         bus_->enviarYa();
     }
@@ -753,14 +755,63 @@ private:
         lote.esperar();
         std::vector<Objeto> celdas;
         celdas.reserve(lote.tamano());
+        tablasEnVista_.insert(o);
         for (std::size_t i = 0; i < lote.tamano(); ++i) {
             DBusMessageIter it;
             if (!primerArgumento(lote.respuesta(i), it)) continue;
-            if (auto c = leer::objeto(it, o.bus);
-                c && c->bus == o.bus && c->ruta != RUTA_NULA && !c->ruta.empty())
-                celdas.push_back(std::move(*c));
+            auto c = leer::objeto(it, o.bus);
+            if (!c || c->bus != o.bus || c->ruta == RUTA_NULA || c->ruta.empty()) continue;
+            const auto f = static_cast<std::int64_t>(i) / porFila;
+            const auto k = static_cast<std::int64_t>(i) % porFila;
+            celdas.push_back(celdaUnica(o, desde->first + f, desde->second + k, *c));
         }
         return celdas;
+    }
+
+    // The first object of a cell stands for it; the latest one is the one read, since each
+    // holds the cell as it was when it was made.
+    Objeto celdaUnica(const Objeto& tabla, std::int64_t fila, std::int64_t columna,
+                      const Objeto& celda) {
+        if (celdas_.size() > 100000) {
+            celdas_.clear();
+            vigentes_.clear();
+        }
+        const Objeto unica = celdas_.try_emplace({tabla, fila, columna}, celda).first->second;
+        vigentes_[unica] = celda;
+        return unica;
+    }
+
+    const Objeto& vigente(const Objeto& o) const {
+        const auto it = vigentes_.find(o);
+        return it != vigentes_.end() ? it->second : o;
+    }
+
+    // The object that stands for a cell of a table read as it shows, found elsewhere (under a
+    // point, or with the focus); any other object as it is.
+    Objeto comoCelda(const Objeto& o) {
+        Nodo n;
+        leerUno(o, P_ACCESIBLE, n);
+        if (!n.padre || !tablasEnVista_.count(*n.padre)) return o;
+        const Objeto& tabla = *n.padre;
+        const int espera = esperaDe(o);
+        Mensaje r =
+            bus_->llamar(Llamada(o, "org.a11y.atspi.Accessible", "GetIndexInParent"), espera);
+        DBusMessageIter it;
+        if (!primerArgumento(r.get(), it)) return o;
+        const auto i = leer::entero(it);
+        if (!i || *i < 0 || *i > INT32_MAX) return o;
+        Bus::Lote lote(*bus_);
+        for (const char* m : {"GetRowAtIndex", "GetColumnAtIndex"})
+            lote.enviar(std::move(Llamada(tabla, "org.a11y.atspi.Table", m)
+                                      .entero(static_cast<std::int32_t>(*i))),
+                        espera);
+        lote.esperar();
+        DBusMessageIter a, b;
+        if (!primerArgumento(lote.respuesta(0), a) || !primerArgumento(lote.respuesta(1), b))
+            return o;
+        const auto fila = leer::entero(a), columna = leer::entero(b);
+        if (!fila || !columna || *fila < 0 || *columna < 0) return o;
+        return celdaUnica(tabla, *fila, *columna, o);
     }
 
     void olvidarAdelantos() {
@@ -1016,8 +1067,8 @@ private:
     // node of a level asked at once, into the children of the nodes that show. A focused
     // element may hold another focused one (a word processor reports its document's panel
     // and the paragraph with the caret): the search goes on inside it, and the deepest wins.
-    // A container read as it shows is searched through its part in view, unless it is the
-    // focused one itself (a spreadsheet's table, whose cell is its own affair).
+    // A container read as it shows is searched through its part in view (a spreadsheet's
+    // table is focused, and so is its active cell).
     std::optional<Objeto> focoDe(const std::string& bus) {
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
@@ -1034,7 +1085,7 @@ private:
             vistos += nivel.size();
             const auto hijos = [&](std::size_t i) -> std::vector<Objeto> {
                 const Nodo& n = nodos[i];
-                if (n.hijosEnVista && !tieneEstado(n, ATSPI_STATE_FOCUSED)) {
+                if (n.hijosEnVista) {
                     Nodo conExtension;
                     leerUno(nivel[i], P_EXTENSION | P_INTERFACES, conExtension);
                     return hijosEnVista(nivel[i], conExtension);
@@ -1052,7 +1103,7 @@ private:
                 hallado = nivel[i];
                 nivelesDentro = 0;
                 enEsteNivel = true;
-                if (!nodos[i].hijosEnVista) siguiente = hijos(i);
+                siguiente = hijos(i);
             }
             for (std::size_t i = 0; i < nodos.size() && !enEsteNivel; ++i) {
                 const Nodo& n = nodos[i];
@@ -1064,6 +1115,7 @@ private:
             }
             nivel = std::move(siguiente);
         }
+        if (hallado) return comoCelda(*hallado);
         return hallado;
     }
 
@@ -1383,6 +1435,11 @@ private:
     int esperaSistema_ = ESPERA_POR_DEFECTO_MS;
     std::map<std::string, bool> gtk4_;
     std::map<Objeto, Objeto> superiores_;
+    // The cells of tables read as they show, by table, row and column: such a table makes a
+    // new object each time a cell is asked for, so the first one of each cell stands for it.
+    std::map<std::tuple<Objeto, std::int64_t, std::int64_t>, Objeto> celdas_;
+    std::set<Objeto> tablasEnVista_;
+    std::map<Objeto, Objeto> vigentes_;  // the cell that stands for it → the latest object
     std::map<Objeto, VentanaX> ventanaDeSuperior_;
     std::map<VentanaX, std::pair<double, LugarGtk4>> geometrias_;
     struct Adelanto {
