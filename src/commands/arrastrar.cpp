@@ -93,6 +93,8 @@ Json ordenArrastrar(Agente& agente, const Json& pedido) {
     } catch (Fallo& f) {
         if (soltado != Soltado::No) f.datos["soltado_en_origen"] = soltado == Soltado::EnOrigen;
         throw;
+    } catch (const EscritorioPerdido&) {
+        throw;  // nothing more can be posted: the desktop itself is gone
     } catch (...) {
         if (soltado == Soltado::No) throw;
         Fallo f = fallo(Motivo::Interno);
