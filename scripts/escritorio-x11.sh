@@ -103,7 +103,7 @@ hay_al_menos() { [ "$("$1")" -ge "$2" ] 2>/dev/null; }
 arrancar() {
   [ -f "$dir/pids" ] && fallo "ya hay un escritorio en marcha en $dir (páralo antes)"
   for orden in Xvfb openbox dbus-daemon dbus-send xprop; do
-    command -v "$orden" >/dev/null || fallo "falta $orden (scripts/instalar.sh --escritorio-real)"
+    command -v "$orden" >/dev/null || fallo "falta $orden (scripts/instalar.sh)"
   done
   [ -x "$libexec/at-spi-bus-launcher" ] || fallo "falta at-spi-bus-launcher (at-spi2-core)"
   mkdir -p "$dir"
