@@ -97,6 +97,11 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
             n.vivo = true;
         }
     }
+    // A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
+    // application itself is one of its windows, whatever role it gives.
+    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
+        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
+        n.rol = ATSPI_ROLE_FRAME;
     if (DBusMessage* m = siguiente(P_ESTADOS);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
         DBusMessageIter a;

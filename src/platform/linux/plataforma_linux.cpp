@@ -104,6 +104,50 @@ std::optional<std::string> archivoEscritorio(Pid pid) {
     return std::nullopt;
 }
 
+// The session's accessibility status. Chromium, Electron and Qt 6 join the accessibility bus
+// only when it says enabled as they start (none reacts to a later change), so the agent turns
+// it on where it is off, for the applications started after it, and turns it off again as it
+// leaves, as it found it.
+class EstadoAccesibilidad {
+public:
+    explicit EstadoAccesibilidad(std::unique_ptr<Bus> sesion) : sesion_(std::move(sesion)) {}
+    ~EstadoAccesibilidad() { restaurar(); }
+    EstadoAccesibilidad(const EstadoAccesibilidad&) = delete;
+    EstadoAccesibilidad& operator=(const EstadoAccesibilidad&) = delete;
+
+    void encender() {
+        if (!sesion_ || leido() != std::optional<bool>(false)) return;  // on, or unknown
+        encendido_ = poner(true);
+    }
+    void restaurar() {
+        if (!encendido_) return;
+        encendido_ = false;
+        poner(false);
+    }
+
+private:
+    static constexpr int ESPERA_MS = 1000;
+    static Objeto objeto() { return {"org.a11y.Bus", "/org/a11y/bus"}; }
+
+    std::optional<bool> leido() {
+        Llamada l(objeto(), "org.freedesktop.DBus.Properties", "Get");
+        l.cadena("org.a11y.Status").cadena("IsEnabled");
+        Mensaje r = sesion_->llamar(std::move(l), ESPERA_MS);
+        DBusMessageIter it, v;
+        if (!primerArgumento(r.get(), it) || !leer::abrirVariante(it, v)) return std::nullopt;
+        return leer::booleano(v);
+    }
+    bool poner(bool si) {
+        Llamada l(objeto(), "org.freedesktop.DBus.Properties", "Set");
+        l.cadena("org.a11y.Status").cadena("IsEnabled").varianteBooleana(si);
+        Mensaje r = sesion_->llamar(std::move(l), ESPERA_MS);
+        return r && dbus_message_get_type(r.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    }
+
+    std::unique_ptr<Bus> sesion_;
+    bool encendido_ = false;
+};
+
 struct Programas {
     double hecho = -1e18;
     std::vector<std::pair<std::string, Pid>> buses;  // registry order
@@ -115,6 +159,13 @@ public:
     PlataformaLinux(std::unique_ptr<ServidorX> x, std::unique_ptr<Bus> bus,
                     std::unique_ptr<TecladoX> teclado)
         : x_(std::move(x)), bus_(std::move(bus)), teclado_(std::move(teclado)) {}
+
+    // Turns the session's accessibility status on where it is off; `terminar` and the
+    // destructor turn it off again.
+    void encenderAccesibilidad(std::unique_ptr<Bus> sesion) {
+        accesibilidad_ = std::make_unique<EstadoAccesibilidad>(std::move(sesion));
+        accesibilidad_->encender();
+    }
 
     // --- Accessibility ---------------------------------------------------------------------
     bool procesoConfiable() override {
@@ -215,7 +266,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ROL | P_INTERFACES, nodo);
+        leerUno(n->objeto(), P_ACCESIBLE | P_ROL | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         nombres = Valor{};
         nombres.tipo = TipoValor::Lista;
@@ -323,7 +374,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ROL | P_ESTADOS | P_INTERFACES, nodo);
+        leerUno(n->objeto(), P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         ajustable = false;
         if (nombre == "AXValue")
@@ -586,6 +637,7 @@ public:
     // The reader thread may still be using the agent's objects: ending without running static
     // destructors keeps it from touching them half destroyed.
     [[noreturn]] void terminar(int estado) override {
+        if (accesibilidad_) accesibilidad_->restaurar();
         std::fflush(nullptr);
         std::_Exit(estado);
     }
@@ -822,7 +874,8 @@ private:
         leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        leerNodos(*bus_, *raiz.hijos, P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}), nodos);
+        leerNodos(*bus_, *raiz.hijos, P_ACCESIBLE | P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}),
+                  nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
             const Nodo& n = nodos[i];
@@ -1215,6 +1268,7 @@ private:
     std::unique_ptr<ServidorX> x_;
     std::unique_ptr<Bus> bus_;
     std::unique_ptr<TecladoX> teclado_;
+    std::unique_ptr<EstadoAccesibilidad> accesibilidad_;
     ColaPrincipal cola_;
     std::map<std::string, int> esperas_;
     int esperaSistema_ = ESPERA_POR_DEFECTO_MS;
@@ -1282,6 +1336,10 @@ std::unique_ptr<Plataforma> crearPlataformaReal(std::string& motivo) {
         motivo = "el registro de accesibilidad no contesta";
         return nullptr;
     }
+    // Without a session bus there is no status to switch (applications then join only by
+    // their own settings).
+    auto sesion = Bus::sesion(error);
+    if (sesion) p->encenderAccesibilidad(std::move(sesion));
     return p;
 }
 
