@@ -21,9 +21,7 @@ for arg in "$@"; do
     herramientas) paquetes+=(clang libclang-rt-dev clang-format clang-tidy) ;;
     --escritorio-real)
       paquetes+=(xvfb openbox at-spi2-core dbus-daemon dbus-bin x11-utils procps libgtk-3-dev
-                 gtk-3-examples gnome-calculator)
-      # the real-desktop benchmark's reference walk
-      paquetes+=(python3-pyatspi) ;;
+                 gtk-3-examples gnome-calculator) ;;
     *) echo "uso: $0 [herramientas] [--escritorio-real]" >&2; exit 2 ;;
   esac
 done
