@@ -101,6 +101,10 @@ enum class Motivo {
     CaminoPorTulma,
     CaminoPorProtegido,
     CaminoPorCampoSeguro,
+    // An application that will not answer, or is gone; a desktop that is gone.
+    ProgramaNoResponde,  // {application}
+    ProgramaCerrado,     // {application}
+    EscritorioPerdido,
     // Advice of a reply that did not get there (`aviso`), not refusals.
     EsperaNoAparecio,      // {ms}
     EsperaVentanaAMedias,  // {ms}

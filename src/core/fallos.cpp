@@ -164,6 +164,11 @@ constexpr std::array CATALOGO = {
     Entrada{M::CaminoPorCampoSeguro, "campo_seguro",
             "El camino del arrastre pasa por encima de un campo de contraseña: no arrastro por "
             "ahí."},
+    Entrada{M::ProgramaNoResponde, "no_responde",
+            "«{}» no responde: no he hecho nada. Prueba otra vez cuando vuelva a responder."},
+    Entrada{M::ProgramaCerrado, "sin_programa", "«{}» se ha cerrado mientras esperaba."},
+    Entrada{M::EscritorioPerdido, "sin_escritorio",
+            "Se ha perdido la conexión con el escritorio: Tulma no puede seguir y se cierra."},
 
     Entrada{M::EsperaNoAparecio, "",
             "No ha aparecido nada así en {} ms: mira la ventana con "
