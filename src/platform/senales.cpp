@@ -13,7 +13,7 @@ namespace tulma {
 namespace {
 
 std::mutex cerrojo;
-std::function<void()> accion;  // guarded by `cerrojo`
+std::function<void()> limpieza;  // guarded by `cerrojo`
 
 sigset_t senalesDeFin() {
     sigset_t s;
@@ -32,7 +32,7 @@ void esperarSenales(sigset_t senales) {
         std::function<void()> limpiar;
         {
             std::lock_guard<std::mutex> guarda(cerrojo);
-            limpiar = accion;
+            limpiar = limpieza;
         }
         // A second signal while the first one's clean-up runs: the sender wants the process
         // gone now, as the default action would have it.
@@ -53,9 +53,9 @@ void prepararSenalesDeFin() {
     std::thread(esperarSenales, senales).detach();
 }
 
-void alTerminarPorSenal(std::function<void()> nueva) {
+void alTerminarPorSenal(std::function<void()> accion) {
     std::lock_guard<std::mutex> guarda(cerrojo);
-    accion = std::move(nueva);
+    limpieza = std::move(accion);
 }
 
 }  // namespace tulma
