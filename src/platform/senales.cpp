@@ -45,11 +45,19 @@ void esperarSenales(sigset_t senales) {
     }
 }
 
+// A child forked by a library would otherwise start with the signals blocked and could not be
+// ended by them; only an async-signal-safe call runs here.
+void desbloquearEnElHijo() {
+    sigset_t senales = senalesDeFin();
+    sigprocmask(SIG_UNBLOCK, &senales, nullptr);
+}
+
 }  // namespace
 
 void prepararSenalesDeFin() {
     sigset_t senales = senalesDeFin();
     pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    pthread_atfork(nullptr, nullptr, desbloquearEnElHijo);
     std::thread(esperarSenales, senales).detach();
 }
 
