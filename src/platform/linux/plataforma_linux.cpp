@@ -218,7 +218,10 @@ public:
         }
         const Objeto& o = n->objeto();
         Nodo nodo;
-        const std::uint32_t partes = partesCompletas(partesPara(nombres) | P_ACCESIBLE | P_ROL);
+        std::uint32_t partes = partesPara(nombres) | P_ACCESIBLE | P_ROL;
+        // Whether the element is shown decides its place and its children.
+        if (partes & (P_EXTENSION | P_HIJOS)) partes |= P_ESTADOS;
+        partes = partesCompletas(partes);
         leerConAdelanto(o, partes, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         std::optional<Punto> desplazamiento;
@@ -655,6 +658,11 @@ private:
             if (it != adelantos_.end()) adelantos_.erase(it);
             leerUno(o, partes, nodo);
         }
+        if (oculto(o, nodo)) {
+            // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
+            nodo.extension.reset();
+            if (nodo.hijos) nodo.hijos->clear();
+        }
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
@@ -676,6 +684,19 @@ private:
             for (std::size_t i = 0; i < primeros; ++i) adelantar((*nodo.hijos)[i], resto);
         }
         bus_->enviarYa();
+    }
+
+    // An element the toolkit says is not showing (a hidden menu bar, a background tab's page,
+    // a collapsed panel). GTK 4 gives VISIBLE without SHOWING on containers it shows, so there
+    // VISIBLE counts too, and GTK 3 drops SHOWING from a viewport scrolled further than its own
+    // height while its rows in view still show. Windows and the application are never hidden
+    // here: a minimized window is still one to list and bring back.
+    bool oculto(const Objeto& o, const Nodo& n) {
+        if (!n.conEstados || !n.rol || esVentana(*n.rol) || o.ruta == RUTA_RAIZ ||
+            *n.rol == ATSPI_ROLE_VIEWPORT)
+            return false;
+        if (tieneEstado(n, ATSPI_STATE_SHOWING)) return false;
+        return !(tieneEstado(n, ATSPI_STATE_VISIBLE) && esGtk4(o.bus));
     }
 
     void olvidarAdelantos() {
