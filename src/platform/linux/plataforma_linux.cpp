@@ -33,11 +33,12 @@ namespace {
 
 using namespace linux_;
 
-constexpr int ESPERA_POR_DEFECTO_MS = 2000;
+constexpr int ESPERA_POR_DEFECTO_MS = ESPERA_BUS_MS;
 // Waits around a remapped key: shorter ones lost characters on GTK 3 and 4.
 constexpr int ESPERA_REMAPEO_US = 20000;
 constexpr int TOPE_LINEAS_RUEDA = 200;
-constexpr int TOPE_NIVELES_PUNTO = 40;
+// Deeper than a snapshot walks, so anything a snapshot shows can be hit-tested to the bottom.
+constexpr int TOPE_NIVELES_PUNTO = 64;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
@@ -169,7 +170,7 @@ public:
     // --- Accessibility ---------------------------------------------------------------------
     bool procesoConfiable() override {
         Llamada l({BUS_REGISTRO, RUTA_RAIZ}, "org.freedesktop.DBus.Peer", "Ping");
-        Mensaje r = bus_->llamar(std::move(l), 1000);
+        Mensaje r = bus_->llamar(std::move(l), ESPERA_BUS_MS);
         return r && dbus_message_get_type(r.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
     }
     // X11 has no permission to ask for: reaching the accessibility bus is all there is.
@@ -187,7 +188,9 @@ public:
     ErrorAX ponerEsperaMensajes(const Elemento& el, float segundos) override {
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || !std::isfinite(segundos) || segundos <= 0) return errorax::argumentoIlegal;
-        const int ms = static_cast<int>(std::clamp(segundos * 1000.0f, 1.0f, 600000.0f));
+        // Never longer than the bus's own bound: a hung application holds no call longer.
+        const int ms = static_cast<int>(
+            std::clamp(segundos * 1000.0f, 1.0f, static_cast<float>(ESPERA_BUS_MS)));
         if (n->sistema())
             esperaSistema_ = ms;
         else
@@ -210,6 +213,7 @@ public:
                             std::vector<Valor>& valores) override {
         const NucleoAtspi* n = nucleoDe(el);
         if (!n) return errorax::argumentoIlegal;
+        if (n->incierto()) return errorax::noCompletado;
         valores.clear();
         valores.reserve(nombres.size());
         if (n->sistema()) {
@@ -417,10 +421,12 @@ public:
         const bool enCliente = p.x >= arriba->cliente.x && p.y >= arriba->cliente.y &&
                                p.x < arriba->cliente.x + arriba->cliente.ancho &&
                                p.y < arriba->cliente.y + arriba->cliente.alto;
+        bool alFondo = true;
         if (enCliente) {
             // GTK 3 answers one level per call in screen coordinates; GTK 4 the deepest element
             // at once, in window coordinates.
-            for (int i = 0; i < TOPE_NIVELES_PUNTO; ++i) {
+            alFondo = false;
+            for (int i = 0; i < TOPE_NIVELES_PUNTO && !alFondo; ++i) {
                 Llamada l(actual, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
                 if (gtk4)
                     l.entero(static_cast<std::int32_t>(p.x - arriba->cliente.x))
@@ -432,18 +438,34 @@ public:
                         .natural(ATSPI_COORD_TYPE_SCREEN);
                 Mensaje r = bus_->llamar(std::move(l), espera);
                 DBusMessageIter it;
-                if (!primerArgumento(r.get(), it)) break;
+                if (!primerArgumento(r.get(), it)) {
+                    // An application that did not answer leaves the bottom unknown; one that
+                    // answered an error has nothing there.
+                    alFondo = !bus_->mudo(actual.bus);
+                    break;
+                }
                 const auto hijo = leer::objeto(it, actual.bus);
                 // The answer must be the application's own object: the deepest one it names
                 // elsewhere is no answer.
                 if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus)
+                    hijo->bus != actual.bus) {
+                    alFondo = true;
                     break;
+                }
                 actual = *hijo;
             }
         }
-        encontrado = elementoDe(actual);
+        // A descent cut short by its limit (or a tree that loops) did not find what lies at the
+        // point: the element handed back says nothing of itself, so every check refuses it.
+        encontrado = alFondo ? elementoDe(actual)
+                             : Elemento(std::make_shared<NucleoAtspi>(actual, false, true));
         return encontrado ? errorax::exito : errorax::noCompletado;
+    }
+
+    std::optional<Pid> procesoSinRespuesta() override {
+        for (const std::string& b : bus_->mudos())
+            if (const auto pid = bus_->pidDeNombre(b)) return static_cast<Pid>(*pid);
+        return std::nullopt;
     }
 
     ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override {
@@ -489,6 +511,7 @@ public:
             s.conTamano = true;
             s.titulo = v.titulo;
             s.enPantalla = true;
+            s.id = v.id;
             r.push_back(std::move(s));
         }
         return r;
@@ -596,10 +619,22 @@ public:
                 } catch (...) {
                 }
             }
-            // Readings sent ahead belong to the job that sent them.
+            // Readings sent ahead belong to the job that sent them, and so does the silence of
+            // an application that did not answer: the next command asks it again.
             olvidarAdelantos();
+            bus_->olvidarMudos();
             bus_->vaciar();
-            x_->vaciar();
+            if (!ServidorX::perdido()) {
+                try {
+                    x_->vaciar();
+                } catch (const EscritorioPerdido&) {
+                }
+            }
+            if (ServidorX::perdido()) {
+                std::fputs("tulma-manos: se ha perdido la conexión con el servidor X; salgo.\n",
+                           stderr);
+                terminar(3);
+            }
         }
     }
     // The reader thread may still be using the agent's objects: ending without running static
@@ -676,7 +711,9 @@ private:
             hermanos->pop_front();
             adelantar(siguiente, hermanos);
         }
-        if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty()) {
+        // Nothing below a password field is read, not even ahead of a walk that will not go there.
+        if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty() &&
+            nodo.rol != ATSPI_ROLE_PASSWORD_TEXT) {
             const std::size_t n = nodo.hijos->size();
             const std::size_t primeros = std::min(n, VENTANA_ADELANTO);
             auto resto = std::make_shared<std::deque<Objeto>>(
@@ -886,7 +923,9 @@ private:
         std::optional<Objeto> padre = nodo.padre;
         std::optional<std::uint32_t> rol = nodo.rol;
         std::vector<Objeto> camino;
-        for (int i = 0; i < TOPE_ANTEPASADOS; ++i) {
+        for (int i = 0;; ++i) {
+            // Ancestors beyond the reach: which window holds it is not known.
+            if (i == TOPE_ANTEPASADOS) return std::nullopt;
             if (rol && esVentana(*rol)) break;
             if (!padre || padre->ruta == RUTA_NULA || padre->bus != o.bus) return std::nullopt;
             if (padre->ruta == RUTA_RAIZ) break;  // the application: `actual` is its window
@@ -1283,7 +1322,7 @@ std::optional<std::string> direccionAccesibilidad(ServidorX& x) {
     auto sesion = Bus::sesion(error);
     if (!sesion) return std::nullopt;
     Mensaje r = sesion->llamar(
-        Llamada({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress"), 2000);
+        Llamada({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress"), ESPERA_BUS_MS);
     DBusMessageIter it;
     if (!primerArgumento(r.get(), it)) return std::nullopt;
     return leer::cadena(it);
