@@ -64,7 +64,7 @@ private:
 inline constexpr int ESPERA_BUS_MS = 600;
 
 // The longest string taken from any reply, in bytes; the rest is dropped as it is read.
-inline constexpr std::size_t TOPE_CADENA = 16 * 1024;
+inline constexpr std::size_t TOPE_CADENA = std::size_t{16} * 1024;
 
 // Readers over one reply: each checks the type at the iterator and advances past what it read.
 // They return empty when the type is not the one asked for.
