@@ -2,6 +2,7 @@
 
 #include "access/lectores.h"
 #include "access/programas.h"
+#include "actions/efectos.h"
 #include "actions/eventos.h"
 #include "checks/huella.h"
 #include "checks/impacto.h"
@@ -61,8 +62,7 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
         const auto nombres = acciones(agente, el);
         // The checks of a slow application may take seconds: a stop in the meantime wins.
         const bool pulsable = std::find(nombres.begin(), nombres.end(), "AXPress") != nombres.end();
-        if (pulsable) comprobarParada(agente);
-        if (pulsable && agente.plataforma.realizarAccion(el, "AXPress") == errorax::exito)
+        if (pulsable && realizarAccion(agente, el, "AXPress") == errorax::exito)
             return Json{{"hecho", true},
                         {"metodo", "accesibilidad"},
                         {"programa", programaInfo(agente, pid)}};

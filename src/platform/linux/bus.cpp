@@ -40,6 +40,16 @@ Llamada& Llamada::variante(double d) {
     return *this;
 }
 
+Llamada& Llamada::varianteBooleana(bool b) {
+    if (!m_) return *this;
+    DBusMessageIter v;
+    const dbus_bool_t valor = b ? TRUE : FALSE;
+    dbus_message_iter_open_container(&it_, DBUS_TYPE_VARIANT, "b", &v);
+    dbus_message_iter_append_basic(&v, DBUS_TYPE_BOOLEAN, &valor);
+    dbus_message_iter_close_container(&it_, &v);
+    return *this;
+}
+
 namespace leer {
 
 std::optional<std::string> cadena(DBusMessageIter& it) {

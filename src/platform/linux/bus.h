@@ -50,6 +50,8 @@ public:
     Llamada& natural(std::uint32_t u);
     // A variant holding a double, for Properties.Set.
     Llamada& variante(double d);
+    // A variant holding a boolean.
+    Llamada& varianteBooleana(bool b);
     DBusMessage* mensaje() const { return m_.get(); }
     Mensaje soltar() { return std::move(m_); }
 
