@@ -448,10 +448,10 @@ public:
                     break;
                 }
                 const auto hijo = leer::objeto(it, actual.bus);
-                // The answer must be the application's own object: the deepest one it names
-                // elsewhere is no answer.
-                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus) {
+                // The answer must be the application's own object: one it names elsewhere says
+                // nothing of what lies there.
+                if (hijo && hijo->bus != actual.bus) break;
+                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
                     alFondo = true;
                     break;
                 }
