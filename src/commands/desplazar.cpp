@@ -5,6 +5,7 @@
 
 #include "access/lectores.h"
 #include "access/programas.h"
+#include "actions/efectos.h"
 #include "actions/eventos.h"
 #include "checks/impacto.h"
 #include "checks/referencias.h"
@@ -83,14 +84,12 @@ Json ordenDesplazar(Agente& agente, const Json& pedido) {
     dormir(agente, ESPERA_PUNTERO_MS);
     for (std::int64_t i = 0; i < pasos; ++i) {
         if (i > 0) avisarProgreso(agente, "desplazar", i, pasos);
-        lugar.comprobar();
-        comprobarParada(agente);
         Evento rueda;
         rueda.clase = Evento::Clase::Rueda;
         rueda.punto = lugar.punto;
         rueda.rueda1 = ruedas.vertical;
         rueda.rueda2 = ruedas.horizontal;
-        agente.plataforma.publicarEvento(rueda);
+        publicar(agente, rueda, lugar.comprobar);
         dormir(agente, ESPERA_PASO_MS);
     }
     return {{"hecho", true},

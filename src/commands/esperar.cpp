@@ -165,8 +165,12 @@ Json ordenEsperar(Agente& agente, const Json& pedido) {
     std::optional<Foto> antes;
     const Elemento app = hasta == Hasta::Cambia ? Elemento{} : elementoAplicacion(agente, pid);
     bool entera = true;  // the last look read the whole window
+    // The application waited on, named while it runs: once it has quit nothing can come.
+    const bool fijo = hasta != Hasta::Cambia || nombrado;
+    const std::string nombre = fijo ? nombreDePrograma(agente, pid, "El programa") : "";
 
     for (;;) {
+        if (fijo && !p.aplicacionConPid(pid)) throw fallo(Motivo::ProgramaCerrado, {nombre});
         Json respuesta = {{"hecho", true}};
         bool hecho = false;
         if (hasta == Hasta::Cambia) {

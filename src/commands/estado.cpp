@@ -3,7 +3,7 @@
 #include "snapshot/estado.h"
 
 #include "access/programas.h"
-#include "access/web.h"
+#include "actions/web.h"
 #include "commands/ordenes.h"
 #include "core/fallo.h"
 #include "core/limites.h"

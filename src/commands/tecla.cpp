@@ -51,9 +51,7 @@ Json ordenTecla(Agente& agente, const Json& pedido) {
         if (conFoco) campoConFoco(agente, pid);
     };
     for (std::int64_t i = 1; i <= veces; ++i) {
-        comprobarParada(agente);
-        comprobarSigue(i > 1);
-        pulsarTecla(agente, tecla.codigo, tecla.flags);
+        pulsarTecla(agente, tecla.codigo, tecla.flags, [&] { comprobarSigue(i > 1); });
         if (i < veces) dormir(agente, ESPERA_ENTRE_PULSACIONES_MS);
     }
     comprobarSigue(true);

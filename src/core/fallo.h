@@ -99,6 +99,10 @@ enum class Motivo {
     CaminoPorTulma,
     CaminoPorProtegido,
     CaminoPorCampoSeguro,
+    // An application that will not answer, or is gone; a desktop that is gone.
+    ProgramaNoResponde,  // {application}
+    ProgramaCerrado,     // {application}
+    EscritorioPerdido,
 };
 
 // The refusal for that situation, each "{}" of its message replaced by the next of `partes`.

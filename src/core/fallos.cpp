@@ -150,6 +150,11 @@ constexpr std::array CATALOGO = {
     Entrada{M::CaminoPorCampoSeguro, "campo_seguro",
             "El camino del arrastre pasa por encima de un campo de contraseña: no arrastro por "
             "ahí."},
+    Entrada{M::ProgramaNoResponde, "no_responde",
+            "«{}» no responde: no he hecho nada. Prueba otra vez cuando vuelva a responder."},
+    Entrada{M::ProgramaCerrado, "sin_programa", "«{}» se ha cerrado mientras esperaba."},
+    Entrada{M::EscritorioPerdido, "sin_escritorio",
+            "Se ha perdido la conexión con el escritorio: Tulma no puede seguir y se cierra."},
 };
 
 constexpr bool enOrden() {
@@ -158,7 +163,7 @@ constexpr bool enOrden() {
     return true;
 }
 static_assert(enOrden(), "the catalogue lists every Motivo once, in its order");
-static_assert(CATALOGO.size() == static_cast<std::size_t>(Motivo::CaminoPorCampoSeguro) + 1);
+static_assert(CATALOGO.size() == static_cast<std::size_t>(Motivo::EscritorioPerdido) + 1);
 
 }  // namespace
 

@@ -293,7 +293,8 @@ TEST(ArrastrarE2E, UnaVentanaQueTapaElFinalHaceSoltarEnElOrigen) {
                     {"codigo", "tapado"},
                     {"error",
                      "Otra ventana (Avisos) tapa ese elemento. Ponla detrás o mueve la ventana."},
-                    {"soltado_en_origen", true}}));
+                    {"soltado_en_origen", true},
+                    {"soltado_en", {100, 40}}}));
     const auto raton = s.raton();
     ASSERT_GE(raton.size(), 4u);
     EXPECT_EQ(raton[1], "boton1 ficha");
@@ -319,7 +320,8 @@ TEST(ArrastrarE2E, PararConElBotonAbajoSueltaEnElOrigen) {
                        {"ok", false},
                        {"codigo", "parado"},
                        {"error", "El usuario ha parado a Tulma."},
-                       {"soltado_en_origen", true}}));
+                       {"soltado_en_origen", true},
+                       {"soltado_en", {50, 30}}}));
     const auto raton = s.raton();
     ASSERT_GE(raton.size(), 3u);
     EXPECT_EQ(raton[raton.size() - 2], "arrastrar ficha");

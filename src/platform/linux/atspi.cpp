@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* I_ACCESIBLE = "org.a11y.atspi.Accessible";
 constexpr const char* I_PROPIEDADES = "org.freedesktop.DBus.Properties";
+constexpr const char* I_VALOR_DBUS = "org.a11y.atspi.Value";
 
 bool es(std::uint32_t rol, std::initializer_list<AtspiRole> roles) {
     return std::find(roles.begin(), roles.end(), static_cast<AtspiRole>(rol)) != roles.end();
@@ -44,20 +45,18 @@ std::uint32_t interfazDe(const std::string& n) {
     return 0;
 }
 
-// Reads an a{sv} reply into calls per key.
-template <typename F>
-void porClave(DBusMessage* r, F&& f) {
+// One property, read with Properties.Get. GetAll is never sent: toolkits in wide use die
+// building its reply (Chromium on a Value, Qt 5 and 6 on an Accessible), while each Get of the
+// same properties answers normally. The Gets of a node go out together, so they cost no more
+// round trips than one GetAll.
+Llamada propiedad(const Objeto& o, const char* interfaz, const char* nombre) {
+    return std::move(Llamada(o, I_PROPIEDADES, "Get").cadena(interfaz).cadena(nombre));
+}
+
+// The value inside a Get's reply, as a variant opened at `v`.
+bool variante(DBusMessage* r, DBusMessageIter& v) {
     DBusMessageIter it;
-    if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return;
-    DBusMessageIter a;
-    dbus_message_iter_recurse(&it, &a);
-    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter e, v;
-        dbus_message_iter_recurse(&a, &e);
-        const auto clave = leer::cadena(e);
-        if (clave && leer::abrirVariante(e, v)) f(*clave, v);
-        dbus_message_iter_next(&a);
-    }
+    return primerArgumento(r, it) && leer::abrirVariante(it, v);
 }
 
 std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::string& bus) {
@@ -79,27 +78,30 @@ std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::strin
 void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, Nodo& n) {
     std::size_t i = 0;
     const auto siguiente = [&](Parte p) -> DBusMessage* { return (partes & p) ? r[i++] : nullptr; };
-    if (DBusMessage* m = siguiente(P_ACCESIBLE)) {
-        porClave(m, [&](const std::string& k, DBusMessageIter& v) {
-            if (k == "Name")
-                n.nombre = leer::cadena(v);
-            else if (k == "Description")
-                n.descripcion = leer::cadena(v);
-            else if (k == "Parent") {
-                // Only the application itself has a parent elsewhere (the registry).
-                n.padre = leer::objeto(v, o.bus);
-                if (n.padre && n.padre->bus != o.bus && o.ruta != RUTA_RAIZ) n.padre.reset();
-            }
-        });
+    DBusMessageIter it;
+    if (partes & P_ACCESIBLE) {
+        // Three properties, each its own reply, in the order they were sent.
+        DBusMessageIter v;
+        if (variante(r[i++], v)) n.nombre = leer::cadena(v);
+        if (variante(r[i++], v)) n.descripcion = leer::cadena(v);
+        if (variante(r[i++], v)) {
+            // Only the application itself has a parent elsewhere (the registry).
+            n.padre = leer::objeto(v, o.bus);
+            if (n.padre && n.padre->bus != o.bus && o.ruta != RUTA_RAIZ) n.padre.reset();
+        }
         if (n.nombre) n.vivo = true;
     }
-    DBusMessageIter it;
     if (DBusMessage* m = siguiente(P_ROL); m && primerArgumento(m, it)) {
         if (const auto rol = leer::entero(it); rol && *rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) {
             n.rol = static_cast<std::uint32_t>(*rol);
             n.vivo = true;
         }
     }
+    // A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
+    // application itself is one of its windows, whatever role it gives.
+    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
+        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
+        n.rol = ATSPI_ROLE_FRAME;
     if (DBusMessage* m = siguiente(P_ESTADOS);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
         DBusMessageIter a;
@@ -347,9 +349,18 @@ namespace {
 constexpr std::uint32_t PARTES_RONDA1 =
     P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_HIJOS | P_EXTENSION;
 
+// The calls one node's first round sends: one per part, three for name, description and parent.
+std::size_t llamadasRonda1(std::uint32_t partes) {
+    return static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1)) +
+           ((partes & P_ACCESIBLE) ? 2 : 0);
+}
+
 void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int esperaMs) {
-    if (partes & P_ACCESIBLE)
-        lote.enviar(std::move(Llamada(o, I_PROPIEDADES, "GetAll").cadena(I_ACCESIBLE)), esperaMs);
+    if (partes & P_ACCESIBLE) {
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Name"), esperaMs);
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Description"), esperaMs);
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Parent"), esperaMs);
+    }
     if (partes & P_ROL) lote.enviar(Llamada(o, I_ACCESIBLE, "GetRole"), esperaMs);
     if (partes & P_ESTADOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetState"), esperaMs);
     if (partes & P_INTERFACES) lote.enviar(Llamada(o, I_ACCESIBLE, "GetInterfaces"), esperaMs);
@@ -363,7 +374,7 @@ void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int es
 void leerRespuestas1(const Bus::Lote& lote, std::size_t desde, std::uint32_t partes,
                      const Objeto& o, Nodo& n) {
     DBusMessage* r[8] = {};
-    const auto porNodo = static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1));
+    const std::size_t porNodo = llamadasRonda1(partes);
     for (std::size_t j = 0; j < porNodo; ++j) r[j] = lote.respuesta(desde + j);
     leerRonda1(r, partes, o, n);
 }
@@ -397,7 +408,7 @@ void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t parte
     Bus::Lote lote(bus);
     for (const Objeto& o : objetos) enviarRonda1(lote, o, partes, esperaMs);
     lote.esperar();
-    const auto porNodo = static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1));
+    const std::size_t porNodo = llamadasRonda1(partes);
     for (std::size_t i = 0; i < objetos.size(); ++i)
         leerRespuestas1(lote, i * porNodo, partes, objetos[i], nodos[i]);
     segundaRonda(bus, objetos, partes, esperaMs, nodos);
@@ -422,20 +433,16 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
             lote2.enviar(
                 std::move(llamar(o, "org.a11y.atspi.Text", "GetText").entero(0).entero(-1)),
                 esperaMs);
-        if (p.valor)
-            lote2.enviar(
-                std::move(llamar(o, I_PROPIEDADES, "GetAll").cadena("org.a11y.atspi.Value")),
-                esperaMs);
+        if (p.valor) {
+            lote2.enviar(propiedad(o, I_VALOR_DBUS, "CurrentValue"), esperaMs);
+            lote2.enviar(propiedad(o, I_VALOR_DBUS, "MinimumIncrement"), esperaMs);
+        }
         if (p.marcador) lote2.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
         if (p.etiqueta) lote2.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
         if (p.padre) lote2.enviar(llamar(*nodos[i].padre, I_ACCESIBLE, "GetRole"), esperaMs);
         for (std::size_t h = 0; h < p.hijos; ++h)
             lote2.enviar(llamar((*nodos[i].hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
-        if (p.cursor)
-            lote2.enviar(std::move(llamar(o, I_PROPIEDADES, "Get")
-                                       .cadena("org.a11y.atspi.Text")
-                                       .cadena("CaretOffset")),
-                         esperaMs);
+        if (p.cursor) lote2.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
     }
     if (lote2.tamano() == 0) return;
     lote2.esperar();
@@ -445,13 +452,11 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
         std::size_t k = inicio[i];
         DBusMessageIter it;
         if (p.texto && primerArgumento(lote2.respuesta(k++), it)) n.texto = leer::cadena(it);
-        if (p.valor)
-            porClave(lote2.respuesta(k++), [&](const std::string& c, DBusMessageIter& v) {
-                if (c == "CurrentValue")
-                    n.valor = leer::real(v);
-                else if (c == "MinimumIncrement")
-                    n.incremento = leer::real(v);
-            });
+        if (p.valor) {
+            DBusMessageIter v;
+            if (variante(lote2.respuesta(k++), v)) n.valor = leer::real(v);
+            if (variante(lote2.respuesta(k++), v)) n.incremento = leer::real(v);
+        }
         if (p.marcador) {
             // a{ss}, not a{sv}: read by hand.
             DBusMessage* m = lote2.respuesta(k++);
@@ -496,9 +501,9 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
                 if (const auto r2 = leer::entero(it);
                     r2 && (*r2 == ATSPI_ROLE_TEXT || *r2 == ATSPI_ROLE_ENTRY))
                     n.comboEditable = true;
-        if (p.cursor && primerArgumento(lote2.respuesta(k++), it)) {
+        if (p.cursor) {
             DBusMessageIter v;
-            if (leer::abrirVariante(it, v)) n.cursor = leer::entero(v);
+            if (variante(lote2.respuesta(k++), v)) n.cursor = leer::entero(v);
         }
     }
 }

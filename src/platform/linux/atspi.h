@@ -21,18 +21,21 @@ inline constexpr const char* BUS_REGISTRO = "org.a11y.atspi.Registry";
 // One element: an object on the accessibility bus, or the system-wide element.
 class NucleoAtspi final : public NucleoElemento {
 public:
-    explicit NucleoAtspi(Objeto objeto, bool sistema = false)
-        : objeto_(std::move(objeto)), sistema_(sistema) {}
+    // `incierto`: where a hit-test stopped short of the bottom; it answers no attribute.
+    explicit NucleoAtspi(Objeto objeto, bool sistema = false, bool incierto = false)
+        : objeto_(std::move(objeto)), sistema_(sistema), incierto_(incierto) {}
     bool igual(const NucleoElemento& otro) const override {
         const auto* o = dynamic_cast<const NucleoAtspi*>(&otro);
-        return o && o->sistema_ == sistema_ && o->objeto_ == objeto_;
+        return o && o->sistema_ == sistema_ && o->incierto_ == incierto_ && o->objeto_ == objeto_;
     }
     const Objeto& objeto() const { return objeto_; }
     bool sistema() const { return sistema_; }
+    bool incierto() const { return incierto_; }
 
 private:
     Objeto objeto_;
     bool sistema_;
+    bool incierto_;
 };
 
 Elemento elementoDe(Objeto o);

@@ -33,11 +33,12 @@ namespace {
 
 using namespace linux_;
 
-constexpr int ESPERA_POR_DEFECTO_MS = 2000;
+constexpr int ESPERA_POR_DEFECTO_MS = ESPERA_BUS_MS;
 // Waits around a remapped key: shorter ones lost characters on GTK 3 and 4.
 constexpr int ESPERA_REMAPEO_US = 20000;
 constexpr int TOPE_LINEAS_RUEDA = 200;
-constexpr int TOPE_NIVELES_PUNTO = 40;
+// Deeper than a snapshot walks, so anything a snapshot shows can be hit-tested to the bottom.
+constexpr int TOPE_NIVELES_PUNTO = 64;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
@@ -103,6 +104,50 @@ std::optional<std::string> archivoEscritorio(Pid pid) {
     return std::nullopt;
 }
 
+// The session's accessibility status. Chromium, Electron and Qt 6 join the accessibility bus
+// only when it says enabled as they start (none reacts to a later change), so the agent turns
+// it on where it is off, for the applications started after it, and turns it off again as it
+// leaves, as it found it.
+class EstadoAccesibilidad {
+public:
+    explicit EstadoAccesibilidad(std::unique_ptr<Bus> sesion) : sesion_(std::move(sesion)) {}
+    ~EstadoAccesibilidad() { restaurar(); }
+    EstadoAccesibilidad(const EstadoAccesibilidad&) = delete;
+    EstadoAccesibilidad& operator=(const EstadoAccesibilidad&) = delete;
+
+    void encender() {
+        if (!sesion_ || leido() != std::optional<bool>(false)) return;  // on, or unknown
+        encendido_ = poner(true);
+    }
+    void restaurar() {
+        if (!encendido_) return;
+        encendido_ = false;
+        poner(false);
+    }
+
+private:
+    static constexpr int ESPERA_MS = 1000;
+    static Objeto objeto() { return {"org.a11y.Bus", "/org/a11y/bus"}; }
+
+    std::optional<bool> leido() {
+        Llamada l(objeto(), "org.freedesktop.DBus.Properties", "Get");
+        l.cadena("org.a11y.Status").cadena("IsEnabled");
+        Mensaje r = sesion_->llamar(std::move(l), ESPERA_MS);
+        DBusMessageIter it, v;
+        if (!primerArgumento(r.get(), it) || !leer::abrirVariante(it, v)) return std::nullopt;
+        return leer::booleano(v);
+    }
+    bool poner(bool si) {
+        Llamada l(objeto(), "org.freedesktop.DBus.Properties", "Set");
+        l.cadena("org.a11y.Status").cadena("IsEnabled").varianteBooleana(si);
+        Mensaje r = sesion_->llamar(std::move(l), ESPERA_MS);
+        return r && dbus_message_get_type(r.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    }
+
+    std::unique_ptr<Bus> sesion_;
+    bool encendido_ = false;
+};
+
 struct Programas {
     double hecho = -1e18;
     std::vector<std::pair<std::string, Pid>> buses;  // registry order
@@ -115,10 +160,17 @@ public:
                     std::unique_ptr<TecladoX> teclado)
         : x_(std::move(x)), bus_(std::move(bus)), teclado_(std::move(teclado)) {}
 
+    // Turns the session's accessibility status on where it is off; `terminar` and the
+    // destructor turn it off again.
+    void encenderAccesibilidad(std::unique_ptr<Bus> sesion) {
+        accesibilidad_ = std::make_unique<EstadoAccesibilidad>(std::move(sesion));
+        accesibilidad_->encender();
+    }
+
     // --- Accessibility ---------------------------------------------------------------------
     bool procesoConfiable() override {
         Llamada l({BUS_REGISTRO, RUTA_RAIZ}, "org.freedesktop.DBus.Peer", "Ping");
-        Mensaje r = bus_->llamar(std::move(l), 1000);
+        Mensaje r = bus_->llamar(std::move(l), ESPERA_BUS_MS);
         return r && dbus_message_get_type(r.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
     }
     // X11 has no permission to ask for: reaching the accessibility bus is all there is.
@@ -136,7 +188,9 @@ public:
     ErrorAX ponerEsperaMensajes(const Elemento& el, float segundos) override {
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || !std::isfinite(segundos) || segundos <= 0) return errorax::argumentoIlegal;
-        const int ms = static_cast<int>(std::clamp(segundos * 1000.0f, 1.0f, 600000.0f));
+        // Never longer than the bus's own bound: a hung application holds no call longer.
+        const int ms = static_cast<int>(
+            std::clamp(segundos * 1000.0f, 1.0f, static_cast<float>(ESPERA_BUS_MS)));
         if (n->sistema())
             esperaSistema_ = ms;
         else
@@ -159,6 +213,7 @@ public:
                             std::vector<Valor>& valores) override {
         const NucleoAtspi* n = nucleoDe(el);
         if (!n) return errorax::argumentoIlegal;
+        if (n->incierto()) return errorax::noCompletado;
         valores.clear();
         valores.reserve(nombres.size());
         if (n->sistema()) {
@@ -211,7 +266,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ROL | P_INTERFACES, nodo);
+        leerUno(n->objeto(), P_ACCESIBLE | P_ROL | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         nombres = Valor{};
         nombres.tipo = TipoValor::Lista;
@@ -319,7 +374,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ROL | P_ESTADOS | P_INTERFACES, nodo);
+        leerUno(n->objeto(), P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         ajustable = false;
         if (nombre == "AXValue")
@@ -363,10 +418,12 @@ public:
         const bool enCliente = p.x >= arriba->cliente.x && p.y >= arriba->cliente.y &&
                                p.x < arriba->cliente.x + arriba->cliente.ancho &&
                                p.y < arriba->cliente.y + arriba->cliente.alto;
+        bool alFondo = true;
         if (enCliente) {
             // GTK 3 answers one level per call in screen coordinates; GTK 4 the deepest element
             // at once, in window coordinates.
-            for (int i = 0; i < TOPE_NIVELES_PUNTO; ++i) {
+            alFondo = false;
+            for (int i = 0; i < TOPE_NIVELES_PUNTO && !alFondo; ++i) {
                 Llamada l(actual, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
                 if (gtk4)
                     l.entero(static_cast<std::int32_t>(p.x - arriba->cliente.x))
@@ -378,18 +435,34 @@ public:
                         .natural(ATSPI_COORD_TYPE_SCREEN);
                 Mensaje r = bus_->llamar(std::move(l), espera);
                 DBusMessageIter it;
-                if (!primerArgumento(r.get(), it)) break;
+                if (!primerArgumento(r.get(), it)) {
+                    // An application that did not answer leaves the bottom unknown; one that
+                    // answered an error has nothing there.
+                    alFondo = !bus_->mudo(actual.bus);
+                    break;
+                }
                 const auto hijo = leer::objeto(it, actual.bus);
                 // The answer must be the application's own object: the deepest one it names
                 // elsewhere is no answer.
                 if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus)
+                    hijo->bus != actual.bus) {
+                    alFondo = true;
                     break;
+                }
                 actual = *hijo;
             }
         }
-        encontrado = elementoDe(actual);
+        // A descent cut short by its limit (or a tree that loops) did not find what lies at the
+        // point: the element handed back says nothing of itself, so every check refuses it.
+        encontrado = alFondo ? elementoDe(actual)
+                             : Elemento(std::make_shared<NucleoAtspi>(actual, false, true));
         return encontrado ? errorax::exito : errorax::noCompletado;
+    }
+
+    std::optional<Pid> procesoSinRespuesta() override {
+        for (const std::string& b : bus_->mudos())
+            if (const auto pid = bus_->pidDeNombre(b)) return static_cast<Pid>(*pid);
+        return std::nullopt;
     }
 
     ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override {
@@ -435,6 +508,7 @@ public:
             s.conTamano = true;
             s.titulo = v.titulo;
             s.enPantalla = true;
+            s.id = v.id;
             r.push_back(std::move(s));
         }
         return r;
@@ -542,15 +616,28 @@ public:
                 } catch (...) {
                 }
             }
-            // Readings sent ahead belong to the job that sent them.
+            // Readings sent ahead belong to the job that sent them, and so does the silence of
+            // an application that did not answer: the next command asks it again.
             olvidarAdelantos();
+            bus_->olvidarMudos();
             bus_->vaciar();
-            x_->vaciar();
+            if (!ServidorX::perdido()) {
+                try {
+                    x_->vaciar();
+                } catch (const EscritorioPerdido&) {
+                }
+            }
+            if (ServidorX::perdido()) {
+                std::fputs("tulma-manos: se ha perdido la conexión con el servidor X; salgo.\n",
+                           stderr);
+                terminar(3);
+            }
         }
     }
     // The reader thread may still be using the agent's objects: ending without running static
     // destructors keeps it from touching them half destroyed.
     [[noreturn]] void terminar(int estado) override {
+        if (accesibilidad_) accesibilidad_->restaurar();
         std::fflush(nullptr);
         std::_Exit(estado);
     }
@@ -616,7 +703,9 @@ private:
             hermanos->pop_front();
             adelantar(siguiente, hermanos);
         }
-        if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty()) {
+        // Nothing below a password field is read, not even ahead of a walk that will not go there.
+        if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty() &&
+            nodo.rol != ATSPI_ROLE_PASSWORD_TEXT) {
             const std::size_t n = nodo.hijos->size();
             const std::size_t primeros = std::min(n, VENTANA_ADELANTO);
             auto resto = std::make_shared<std::deque<Objeto>>(
@@ -785,7 +874,8 @@ private:
         leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        leerNodos(*bus_, *raiz.hijos, P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}), nodos);
+        leerNodos(*bus_, *raiz.hijos, P_ACCESIBLE | P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}),
+                  nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
             const Nodo& n = nodos[i];
@@ -812,7 +902,9 @@ private:
         std::optional<Objeto> padre = nodo.padre;
         std::optional<std::uint32_t> rol = nodo.rol;
         std::vector<Objeto> camino;
-        for (int i = 0; i < TOPE_ANTEPASADOS; ++i) {
+        for (int i = 0;; ++i) {
+            // Ancestors beyond the reach: which window holds it is not known.
+            if (i == TOPE_ANTEPASADOS) return std::nullopt;
             if (rol && esVentana(*rol)) break;
             if (!padre || padre->ruta == RUTA_NULA || padre->bus != o.bus) return std::nullopt;
             if (padre->ruta == RUTA_RAIZ) break;  // the application: `actual` is its window
@@ -1176,6 +1268,7 @@ private:
     std::unique_ptr<ServidorX> x_;
     std::unique_ptr<Bus> bus_;
     std::unique_ptr<TecladoX> teclado_;
+    std::unique_ptr<EstadoAccesibilidad> accesibilidad_;
     ColaPrincipal cola_;
     std::map<std::string, int> esperas_;
     int esperaSistema_ = ESPERA_POR_DEFECTO_MS;
@@ -1208,7 +1301,7 @@ std::optional<std::string> direccionAccesibilidad(ServidorX& x) {
     auto sesion = Bus::sesion(error);
     if (!sesion) return std::nullopt;
     Mensaje r = sesion->llamar(
-        Llamada({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress"), 2000);
+        Llamada({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress"), ESPERA_BUS_MS);
     DBusMessageIter it;
     if (!primerArgumento(r.get(), it)) return std::nullopt;
     return leer::cadena(it);
@@ -1243,6 +1336,10 @@ std::unique_ptr<Plataforma> crearPlataformaReal(std::string& motivo) {
         motivo = "el registro de accesibilidad no contesta";
         return nullptr;
     }
+    // Without a session bus there is no status to switch (applications then join only by
+    // their own settings).
+    auto sesion = Bus::sesion(error);
+    if (sesion) p->encenderAccesibilidad(std::move(sesion));
     return p;
 }
 
