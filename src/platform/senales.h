@@ -17,6 +17,6 @@ namespace tulma {
 // Call first thing in main, before any thread exists.
 void prepararSenalesDeFin();
 // The clean-up the first signal asks for; it must only queue work and return.
-void alTerminarPorSenal(std::function<void()> nueva);
+void alTerminarPorSenal(std::function<void()> accion);
 
 }  // namespace tulma
