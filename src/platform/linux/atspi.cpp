@@ -75,6 +75,14 @@ std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::strin
     return r2;
 }
 
+// A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
+// application itself is one of its windows, whatever role it gives.
+void comoVentana(const Objeto& o, Nodo& n) {
+    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
+        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
+        n.rol = ATSPI_ROLE_FRAME;
+}
+
 void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, Nodo& n) {
     std::size_t i = 0;
     const auto siguiente = [&](Parte p) -> DBusMessage* { return (partes & p) ? r[i++] : nullptr; };
@@ -97,11 +105,7 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
             n.vivo = true;
         }
     }
-    // A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
-    // application itself is one of its windows, whatever role it gives.
-    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
-        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
-        n.rol = ATSPI_ROLE_FRAME;
+    comoVentana(o, n);
     if (DBusMessage* m = siguiente(P_ESTADOS);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
         DBusMessageIter a;
@@ -385,20 +389,132 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
 }  // namespace
 
 std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_t partes,
-                                         int esperaMs) {
+                                         int esperaMs, std::uint32_t omitir) {
     auto lote = std::make_unique<Bus::Lote>(bus);
-    enviarRonda1(*lote, o, partesCompletas(partes), esperaMs);
+    enviarRonda1(*lote, o, partesCompletas(partes) & ~omitir, esperaMs);
     return lote;
 }
 
 void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t partes,
-                      int esperaMs, Nodo& nodo) {
+                      int esperaMs, Nodo& nodo, std::uint32_t omitir) {
     partes = partesCompletas(partes);
     lote.esperar();
     std::vector<Nodo> nodos(1);
-    leerRespuestas1(lote, 0, partes, o, nodos[0]);
+    if (omitir) nodos[0] = std::move(nodo);
+    leerRespuestas1(lote, 0, partes & ~omitir, o, nodos[0]);
     segundaRonda(bus, {o}, partes, esperaMs, nodos);
     nodo = std::move(nodos[0]);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::leer(Bus& bus, const std::string& nombreBus,
+                                                     int esperaMs, std::size_t tope) {
+    Mensaje r = bus.llamar(
+        Llamada({nombreBus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems"),
+        esperaMs);
+    DBusMessageIter it;
+    if (!primerArgumento(r.get(), it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    CacheAplicacion c;
+    c.bus_ = nombreBus;
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&it, &a);
+    // ((so)(so)(so)iiassusau): the object, its application, its parent, its place among the
+    // parent's children, its child count, interfaces, name, role, description and states. An
+    // entry of any other form makes the whole list unusable.
+    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
+        if (c.fichas_.size() >= tope) return std::nullopt;
+        DBusMessageIter e;
+        dbus_message_iter_recurse(&a, &e);
+        dbus_message_iter_next(&a);
+        const auto o = leer::objeto(e, nombreBus);
+        const auto app = leer::objeto(e, nombreBus);
+        auto padre = leer::objeto(e, nombreBus);
+        const auto indice = leer::entero(e);
+        const auto hijos = leer::entero(e);
+        if (!o || !app || !padre || !indice || !hijos ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        Ficha f;
+        DBusMessageIter is;
+        dbus_message_iter_recurse(&e, &is);
+        while (const auto i = leer::cadena(is)) f.interfaces |= interfazDe(*i);
+        dbus_message_iter_next(&e);
+        auto nombre = leer::cadena(e);
+        const auto rol = leer::entero(e);
+        auto descripcion = leer::cadena(e);
+        if (!nombre || !rol || !descripcion ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        DBusMessageIter es;
+        dbus_message_iter_recurse(&e, &es);
+        const auto bajo = leer::entero(es);
+        const auto alto = leer::entero(es);
+        if (!bajo || !alto) return std::nullopt;
+        // Only the application's own objects: one of another connection in its list is a lie.
+        if (o->bus != nombreBus || o->ruta.empty() || o->ruta == RUTA_NULA) continue;
+        // Only the application itself has a parent elsewhere (the registry), as a read says.
+        if (padre->bus != nombreBus && o->ruta != RUTA_RAIZ) padre.reset();
+        f.padre = std::move(padre);
+        f.indice = *indice;
+        f.hijos = *hijos;
+        f.nombre = std::move(*nombre);
+        f.descripcion = std::move(*descripcion);
+        if (*rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) f.rol = static_cast<std::uint32_t>(*rol);
+        f.estados = (static_cast<std::uint64_t>(*alto & 0xffffffff) << 32) |
+                    static_cast<std::uint64_t>(*bajo & 0xffffffff);
+        if (f.padre && f.padre->bus == nombreBus && f.indice >= 0)
+            c.hijos_[f.padre->ruta].push_back({f.indice, o->ruta});
+        c.fichas_[o->ruta] = std::move(f);
+    }
+    for (auto& [_, lista] : c.hijos_) std::sort(lista.begin(), lista.end());
+    return c;
+}
+
+std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, Nodo& n) const {
+    if (o.bus != bus_) return 0;
+    const auto it = fichas_.find(o.ruta);
+    if (it == fichas_.end()) return 0;
+    const Ficha& f = it->second;
+    std::uint32_t hecho = 0;
+    if (partes & P_ACCESIBLE) {
+        n.nombre = f.nombre;
+        n.descripcion = f.descripcion;
+        n.padre = f.padre;
+        hecho |= P_ACCESIBLE;
+    }
+    if (partes & P_ROL) {
+        n.rol = f.rol;
+        hecho |= P_ROL;
+    }
+    if (partes & P_ESTADOS) {
+        n.estados = f.estados;
+        n.conEstados = true;
+        hecho |= P_ESTADOS;
+    }
+    if (partes & P_INTERFACES) {
+        n.interfaces = f.interfaces;
+        hecho |= P_INTERFACES;
+    }
+    // The children come from the list only when it holds every one of them, each in its place;
+    // a container that manages its descendants is always asked.
+    if ((partes & P_HIJOS) && f.hijos >= 0 &&
+        !((f.estados >> ATSPI_STATE_MANAGES_DESCENDANTS) & 1U)) {
+        const auto h = hijos_.find(o.ruta);
+        const std::size_t cuantos = h == hijos_.end() ? 0 : h->second.size();
+        bool completos = cuantos == static_cast<std::size_t>(f.hijos);
+        for (std::size_t i = 0; completos && i < cuantos; ++i)
+            completos = h->second[i].first == static_cast<std::int64_t>(i);
+        if (completos) {
+            std::vector<Objeto> lista;
+            lista.reserve(cuantos);
+            for (std::size_t i = 0; i < cuantos; ++i) lista.push_back({bus_, h->second[i].second});
+            n.hijos = std::move(lista);
+            hecho |= P_HIJOS;
+        }
+    }
+    comoVentana(o, n);
+    if (hecho) n.vivo = true;
+    return hecho;
 }
 
 void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,

@@ -48,6 +48,9 @@ constexpr std::size_t VENTANA_ADELANTO = 32;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
 constexpr double VIGENCIA_LEIDO_MS = 100;
 constexpr std::size_t TOPE_LEIDOS = 20000;
+// An application listing more objects than this in its cache is walked node by node instead:
+// one window's walk is then cheaper than the whole list.
+constexpr std::size_t TOPE_CACHE = 5000;
 
 // The core's modifier flags.
 constexpr std::uint64_t F_MAYUS = 0x20000, F_CTRL = 0x40000, F_ALT = 0x80000, F_CMD = 0x100000;
@@ -222,7 +225,10 @@ public:
         }
         const Objeto& o = n->objeto();
         Nodo nodo;
-        const std::uint32_t partes = partesCompletas(partesPara(nombres) | P_ACCESIBLE | P_ROL);
+        std::uint32_t partes = partesPara(nombres) | P_ACCESIBLE | P_ROL;
+        // Whether the element is shown decides its place and its children.
+        if (partes & (P_EXTENSION | P_HIJOS)) partes |= P_ESTADOS;
+        partes = partesCompletas(partes);
         leerConAdelanto(o, partes, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         std::optional<Punto> desplazamiento;
@@ -442,10 +448,10 @@ public:
                     break;
                 }
                 const auto hijo = leer::objeto(it, actual.bus);
-                // The answer must be the application's own object: the deepest one it names
-                // elsewhere is no answer.
-                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus) {
+                // The answer must be the application's own object: one it names elsewhere says
+                // nothing of what lies there.
+                if (hijo && hijo->bus != actual.bus) break;
+                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
                     alFondo = true;
                     break;
                 }
@@ -593,6 +599,7 @@ public:
     void dormirMicros(std::int64_t microsegundos) override {
         // Whoever waits wants to see what changed meanwhile.
         leidos_.clear();
+        caches_.clear();
         if (microsegundos <= 0) return;
         timespec t{static_cast<time_t>(microsegundos / 1000000),
                    static_cast<long>((microsegundos % 1000000) * 1000)};
@@ -679,24 +686,36 @@ private:
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
         std::shared_ptr<std::deque<Objeto>> hermanos;
+        // The application's cache, where the focus search of this job has just read it.
+        const CacheAplicacion* cache = cacheLeida(o.bus);
         if (it != adelantos_.end() && it->second.partes == partes &&
             ahora - it->second.enviado <= VIGENCIA_ADELANTO_MS) {
             Adelanto a = std::move(it->second);
             adelantos_.erase(it);
             hermanos = a.hermanos;
-            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo);
+            nodo = std::move(a.previo);
+            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
             recordar(o, partes, nodo);
         } else {
             if (it != adelantos_.end()) adelantos_.erase(it);
-            leerUno(o, partes, nodo);
+            leerUno(o, partes, nodo, cache);
+        }
+        if (oculto(o, nodo)) {
+            // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
+            nodo.extension.reset();
+            if (nodo.hijos) nodo.hijos->clear();
         }
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
             if (h.bus != o.bus || adelantos_.count(h) || adelantos_.size() >= TOPE_ADELANTOS)
                 return;
+            Nodo previo;
+            const std::uint32_t omitir =
+                cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
             adelantos_.emplace(
-                h, Adelanto{partes, enviado, enviarLectura(*bus_, h, partes, esperaDe(h)), resto});
+                h, Adelanto{partes, enviado, enviarLectura(*bus_, h, partes, esperaDe(h), omitir),
+                            resto, omitir, std::move(previo)});
         };
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
@@ -715,17 +734,42 @@ private:
         bus_->enviarYa();
     }
 
+    // An element the toolkit says is not showing (a hidden menu bar, a background tab's page,
+    // a collapsed panel). GTK 4 gives VISIBLE without SHOWING on containers it shows, so there
+    // VISIBLE counts too, and GTK 3 drops SHOWING from a viewport scrolled further than its own
+    // height while its rows in view still show. Windows and the application are never hidden
+    // here: a minimized window is still one to list and bring back.
+    bool oculto(const Objeto& o, const Nodo& n) {
+        if (!n.conEstados || !n.rol || esVentana(*n.rol) || o.ruta == RUTA_RAIZ ||
+            *n.rol == ATSPI_ROLE_VIEWPORT)
+            return false;
+        if (tieneEstado(n, ATSPI_STATE_SHOWING)) return false;
+        return !(tieneEstado(n, ATSPI_STATE_VISIBLE) && esGtk4(o.bus));
+    }
+
     void olvidarAdelantos() {
         adelantos_.clear();
         geometrias_.clear();
         leidos_.clear();
+        caches_.clear();
     }
 
     // A node read a moment ago in the same job, with no effect and no wait since, is not
-    // asked again: the naming rules and checks read the nodes the walk has just read.
-    void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
+    // asked again: the naming rules and checks read the nodes the walk has just read. What the
+    // application's cache gives of it, when one is passed, is not asked either.
+    void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo,
+                 const CacheAplicacion* cache = nullptr) {
         partes = partesCompletas(partes);
         if (recordado(o, partes, nodo)) return;
+        if (cache) {
+            nodo = Nodo{};
+            if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
+                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir);
+                completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
+                recordar(o, partes, nodo);
+                return;
+            }
+        }
         std::vector<Nodo> nodos;
         leerNodos(*bus_, {o}, partes, esperaDe(o), nodos);
         nodo = std::move(nodos[0]);
@@ -871,11 +915,15 @@ private:
     // The application's windows, the active one first, then those on screen.
     std::vector<Objeto> ventanasDeApp(const std::string& bus) {
         Nodo raiz;
-        leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz);
+        const CacheAplicacion* cache = cacheLeida(bus);
+        leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz, cache);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        leerNodos(*bus_, *raiz.hijos, P_ACCESIBLE | P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}),
-                  nodos);
+        const std::uint32_t partes = P_ACCESIBLE | P_ROL | P_ESTADOS;
+        if (cache)
+            leerNivel(bus, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
+        else
+            leerNodos(*bus_, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
             const Nodo& n = nodos[i];
@@ -928,6 +976,8 @@ private:
     // The focused element of an application: its active window searched level by level, every
     // node of a level asked at once, into the children of the nodes that show.
     std::optional<Objeto> focoDe(const std::string& bus) {
+        // The cache read here serves this job's walk as well.
+        cacheDe(bus);
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
         std::vector<Objeto> nivel = {ventanas.front()};
@@ -935,7 +985,7 @@ private:
         const int espera = esperaDe({bus, RUTA_RAIZ});
         while (!nivel.empty() && vistos < TOPE_BUSQUEDA_FOCO) {
             std::vector<Nodo> nodos;
-            leerNodos(*bus_, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
+            leerNivel(bus, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
             vistos += nivel.size();
             std::vector<Objeto> siguiente;
             for (std::size_t i = 0; i < nodos.size(); ++i) {
@@ -955,6 +1005,83 @@ private:
             nivel = std::move(siguiente);
         }
         return std::nullopt;
+    }
+
+    // The application's cache, read once in a job for a GTK application (whose cache lists
+    // what its windows hold, and answers in one call what a walk asks node by node). It is
+    // kept as long as a reading sent ahead, and dropped with them at every effect, wait and
+    // job's end; read once, it is not read again in the same job. Empty where there is none.
+    const CacheAplicacion* cacheDe(const std::string& bus) {
+        if (const auto it = caches_.find(bus); it != caches_.end()) return cacheLeida(bus);
+        if (sinCache_.count(bus)) return nullptr;
+        if (!esGtk(bus)) {
+            sinCache_.insert(bus);
+            return nullptr;
+        }
+        auto c = CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE);
+        // An application whose cache is too large, not in the known form or not answered is
+        // walked node by node from then on.
+        if (!c) sinCache_.insert(bus);
+        caches_[bus] = {relojMs(),
+                        c ? std::make_shared<const CacheAplicacion>(std::move(*c)) : nullptr};
+        return cacheLeida(bus);
+    }
+
+    // The cache already read in this job, while fresh.
+    const CacheAplicacion* cacheLeida(const std::string& bus) {
+        const auto it = caches_.find(bus);
+        if (it == caches_.end() || !it->second.second ||
+            relojMs() - it->second.first > VIGENCIA_ADELANTO_MS)
+            return nullptr;
+        return it->second.second.get();
+    }
+
+    // A level of nodes read for first-round parts only: those the application's cache gives
+    // whole come from it, the rest are asked together.
+    void leerNivel(const std::string& bus, const std::vector<Objeto>& objetos, std::uint32_t partes,
+                   int espera, std::vector<Nodo>& nodos) {
+        const CacheAplicacion* cache = cacheDe(bus);
+        if (!cache) {
+            leerNodos(*bus_, objetos, partes, espera, nodos);
+            return;
+        }
+        partes = partesCompletas(partes);
+        nodos.assign(objetos.size(), Nodo{});
+        std::vector<Objeto> faltan;
+        std::vector<std::size_t> donde;
+        for (std::size_t i = 0; i < objetos.size(); ++i) {
+            if (cache->rellenar(objetos[i], partes, nodos[i]) == partes) continue;
+            nodos[i] = Nodo{};
+            faltan.push_back(objetos[i]);
+            donde.push_back(i);
+        }
+        if (faltan.empty()) return;
+        std::vector<Nodo> leidos;
+        leerNodos(*bus_, faltan, partes, espera, leidos);
+        for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
+    }
+
+    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version.
+    bool esGtk(const std::string& bus) {
+        Bus::Lote lote(*bus_);
+        for (const char* propiedad : {"ToolkitName", "Version"})
+            lote.enviar(
+                std::move(Llamada({bus, RUTA_RAIZ}, "org.freedesktop.DBus.Properties", "Get")
+                              .cadena("org.a11y.atspi.Application")
+                              .cadena(propiedad)),
+                esperaDe({bus, RUTA_RAIZ}));
+        lote.esperar();
+        std::string valores[2];
+        for (std::size_t i = 0; i < 2; ++i) {
+            DBusMessageIter it, v;
+            if (!primerArgumento(lote.respuesta(i), it) || !leer::abrirVariante(it, v))
+                return false;
+            valores[i] = leer::cadena(v).value_or("");
+        }
+        std::transform(valores[0].begin(), valores[0].end(), valores[0].begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return valores[0] == "gtk" &&
+               (valores[1].starts_with("3.") || valores[1].starts_with("4."));
     }
 
     // --- Windows and their X counterparts ----------------------------------------------
@@ -1281,6 +1408,8 @@ private:
         double enviado;
         std::unique_ptr<Bus::Lote> lote;
         std::shared_ptr<std::deque<Objeto>> hermanos;  // the siblings still to send, in order
+        std::uint32_t omitidas;  // the parts the application's cache gave, in `previo`
+        Nodo previo;
     };
     std::map<Objeto, Adelanto> adelantos_;
     struct Leido {
@@ -1290,6 +1419,9 @@ private:
     };
     std::map<Objeto, Leido> leidos_;
     Programas programas_;
+    // Per connection: when its cache was read in this job, and what it gave.
+    std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
+    std::set<std::string> sinCache_;  // connections whose cache is not used
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session
