@@ -408,11 +408,17 @@ void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t 
 
 std::optional<CacheAplicacion> CacheAplicacion::leer(Bus& bus, const std::string& nombreBus,
                                                      int esperaMs, std::size_t tope) {
-    Mensaje r = bus.llamar(
+    Mensaje r = bus.tantear(
         Llamada({nombreBus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems"),
         esperaMs);
+    return deRespuesta(r.get(), nombreBus, tope);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::deRespuesta(DBusMessage* r,
+                                                            const std::string& nombreBus,
+                                                            std::size_t tope) {
     DBusMessageIter it;
-    if (!primerArgumento(r.get(), it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+    if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
         return std::nullopt;
     CacheAplicacion c;
     c.bus_ = nombreBus;

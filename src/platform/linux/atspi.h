@@ -133,10 +133,15 @@ public:
     // window is cheaper).
     static std::optional<CacheAplicacion> leer(Bus& bus, const std::string& nombreBus, int esperaMs,
                                                std::size_t tope);
+    // The same from a reply already there.
+    static std::optional<CacheAplicacion> deRespuesta(DBusMessage* respuesta,
+                                                      const std::string& nombreBus,
+                                                      std::size_t tope);
     // Fills into `nodo` the first-round parts of `partes` that the list holds for `o`, and
     // returns them: 0 when `o` is not listed.
     std::uint32_t rellenar(const Objeto& o, std::uint32_t partes, Nodo& nodo) const;
     std::size_t tamano() const { return fichas_.size(); }
+    bool contiene(const Objeto& o) const { return o.bus == bus_ && fichas_.count(o.ruta); }
 
 private:
     struct Ficha {

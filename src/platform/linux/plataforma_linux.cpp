@@ -51,6 +51,8 @@ constexpr std::size_t TOPE_LEIDOS = 20000;
 // An application listing more objects than this in its cache is walked node by node instead:
 // one window's walk is then cheaper than the whole list.
 constexpr std::size_t TOPE_CACHE = 5000;
+// A cache this small is cheap whatever share of it a walk uses.
+constexpr std::size_t TOPE_CACHE_PEQUENA = 300;
 
 // The core's modifier flags.
 constexpr std::uint64_t F_MAYUS = 0x20000, F_CTRL = 0x40000, F_ALT = 0x80000, F_CMD = 0x100000;
@@ -596,7 +598,7 @@ public:
     void dormirMicros(std::int64_t microsegundos) override {
         // Whoever waits wants to see what changed meanwhile.
         leidos_.clear();
-        caches_.clear();
+        olvidarCaches();
         if (microsegundos <= 0) return;
         timespec t{static_cast<time_t>(microsegundos / 1000000),
                    static_cast<long>((microsegundos % 1000000) * 1000)};
@@ -697,6 +699,7 @@ private:
             if (it != adelantos_.end()) adelantos_.erase(it);
             leerUno(o, partes, nodo, cache);
         }
+        if (cache && cache->contiene(o)) ++servidas_[o.bus];
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
@@ -730,6 +733,19 @@ private:
         adelantos_.clear();
         geometrias_.clear();
         leidos_.clear();
+        olvidarCaches();
+    }
+
+    // Drops the caches read. One that served a walk fewer than a third of the objects it
+    // listed lists much more than the application's windows show: that application is walked
+    // node by node from then on, the whole list costing more than a walk of one window.
+    void olvidarCaches() {
+        for (const auto& [bus, servidas] : servidas_)
+            if (const auto it = caches_.find(bus); it != caches_.end() && it->second.second) {
+                const std::size_t tamano = it->second.second->tamano();
+                if (tamano > TOPE_CACHE_PEQUENA && servidas * 3 < tamano) sinCache_.insert(bus);
+            }
+        servidas_.clear();
         caches_.clear();
     }
 
@@ -1400,7 +1416,8 @@ private:
     Programas programas_;
     // Per connection: when its cache was read in this job, and what it gave.
     std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
-    std::set<std::string> sinCache_;  // connections whose cache is not used
+    std::set<std::string> sinCache_;               // connections whose cache is not used
+    std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session
