@@ -84,7 +84,7 @@ Objeto o(const std::string& ruta) {
 }
 
 // A window under the application, a panel with three buttons, a list that manages its rows,
-// and a box whose list holds only one of its two children.
+// and a box of which the list holds only one of its two children.
 std::vector<Entrada> arbol() {
     return {
         entrada(o(RUTA_RAIZ), {":1.0", RUTA_RAIZ}, -1, 1, ATSPI_ROLE_APPLICATION),
@@ -102,7 +102,7 @@ std::vector<Entrada> arbol() {
 
 constexpr std::uint32_t PRIMERA = P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_HIJOS;
 
-TEST(CacheLinux, DaLoQueListaDeCadaObjetoYSusHijosSoloCuandoEstanTodos) {
+TEST(CacheLinux, DaLoQueListaDeCadaObjetoYDeSusHijosSoloQueNoLosHay) {
     const Mensaje r = respuesta(arbol());
     const auto c = CacheAplicacion::deRespuesta(r.get(), APP, 100);
     ASSERT_TRUE(c);
@@ -121,22 +121,17 @@ TEST(CacheLinux, DaLoQueListaDeCadaObjetoYSusHijosSoloCuandoEstanTodos) {
     EXPECT_TRUE(b0.hijos->empty());
     EXPECT_FALSE(b0.extensionLeida);  // the extents are always asked
 
-    struct Caso {
-        const char* ruta;
-        std::optional<std::vector<Objeto>> hijos;  // empty: asked of the application
-    };
-    const Caso casos[] = {
-        {"/panel", std::vector<Objeto>{o("/b0"), o("/b1"), o("/b2")}},  // listed out of order
-        {"/lista", std::nullopt},                                       // manages its descendants
-        {"/caja", std::nullopt},  // one of its two children is not listed
-    };
-    for (const Caso& caso : casos) {
+    // Only that an object has no children: any children are asked of their parent, whatever the
+    // list names under it (here all three buttons, out of order), and so are those of the
+    // application itself and of a container that manages its descendants.
+    for (const char* ruta : {"/panel", "/lista", "/caja", "/v", RUTA_RAIZ}) {
         Nodo n;
-        const std::uint32_t dado = c->rellenar(o(caso.ruta), PRIMERA, n);
-        EXPECT_EQ((dado & P_HIJOS) != 0, caso.hijos.has_value()) << caso.ruta;
-        EXPECT_EQ(n.hijos, caso.hijos) << caso.ruta;
-        EXPECT_EQ(dado & ~P_HIJOS, PRIMERA & ~P_HIJOS) << caso.ruta;
+        EXPECT_EQ(c->rellenar(o(ruta), PRIMERA, n), PRIMERA & ~P_HIJOS) << ruta;
+        EXPECT_FALSE(n.hijos) << ruta;
     }
+    Nodo vacia;
+    EXPECT_EQ(c->rellenar(o("/solo"), P_HIJOS, vacia), static_cast<std::uint32_t>(P_HIJOS));
+    EXPECT_EQ(vacia.hijos, std::vector<Objeto>{});
 
     // Only what is asked is given; an object not listed gives nothing.
     Nodo solo;
@@ -153,18 +148,19 @@ TEST(CacheLinux, DejaFueraLoDeOtraConexionYLeeComoLaLecturaDeCadaNodo) {
     // Another process's object passed off as this application's child, and an object of this
     // application that claims a parent on another connection.
     e.push_back(entrada({":1.9", "/ajeno"}, o("/panel"), 3, 0));
-    e[2].hijos = 4;
     e.push_back(entrada(o("/huerfano"), {":1.9", "/v"}, 0, 0));
     // A filler child of the application itself is one of its windows, as a read says.
     e.push_back(entrada(o("/qt"), o(RUTA_RAIZ), 1, 0, ATSPI_ROLE_FILLER));
     // A role past the known ones is no role.
     e.push_back(entrada(o("/raro"), o("/v"), 3, 0, 9999));
+    // A text object's role, which decides whether its text is read, is always asked afresh.
+    e.push_back(entrada(o("/campo"), o("/v"), 4, 0, ATSPI_ROLE_ENTRY));
+    e.push_back(entrada(o("/editable"), o("/v"), 5, 0, ATSPI_ROLE_LABEL));
+    e.back().interfaces.push_back("org.a11y.atspi.EditableText");
     const Mensaje r = respuesta(e);
     const auto c = CacheAplicacion::deRespuesta(r.get(), APP, 100);
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->contiene({":1.9", "/ajeno"}));
-    Nodo panel;
-    EXPECT_FALSE(c->rellenar(o("/panel"), PRIMERA, panel) & P_HIJOS);  // three of four listed
     Nodo huerfano;
     c->rellenar(o("/huerfano"), PRIMERA, huerfano);
     EXPECT_FALSE(huerfano.padre);
@@ -177,6 +173,11 @@ TEST(CacheLinux, DejaFueraLoDeOtraConexionYLeeComoLaLecturaDeCadaNodo) {
     Nodo raro;
     c->rellenar(o("/raro"), PRIMERA, raro);
     EXPECT_FALSE(raro.rol);
+    for (const char* ruta : {"/campo", "/editable"}) {
+        Nodo n;
+        EXPECT_EQ(c->rellenar(o(ruta), PRIMERA, n), PRIMERA & ~P_ROL) << ruta;
+        EXPECT_FALSE(n.rol) << ruta;
+    }
 }
 
 TEST(CacheLinux, UnaListaDeOtraFormaOMayorQueElTopeNoSirve) {
