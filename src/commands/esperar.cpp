@@ -128,20 +128,16 @@ const char* diferencia(const Foto& antes, const Foto& ahora) {
 }
 
 std::string aviso(Hasta hasta, std::int64_t ms, bool entera) {
-    const std::string cuanto = std::to_string(ms) + " ms";
+    const std::string cuanto = std::to_string(ms);
     switch (hasta) {
         case Hasta::Aparece:
-            return "No ha aparecido nada así en " + cuanto +
-                   ": mira la ventana con pc_ver_ventana.";
+            return texto(Motivo::EsperaNoAparecio, {cuanto});
         case Hasta::Desaparece:
-            if (!entera)
-                return "En " + cuanto +
-                       " no he podido leer toda la ventana: mira la ventana con pc_ver_ventana.";
-            return "Sigue ahí al cabo de " + cuanto + ": mira la ventana con pc_ver_ventana.";
+            return texto(entera ? Motivo::EsperaSigueAhi : Motivo::EsperaVentanaAMedias, {cuanto});
         case Hasta::Cambia:
             break;
     }
-    return "La ventana no ha cambiado en " + cuanto + ".";
+    return texto(Motivo::EsperaSinCambio, {cuanto});
 }
 
 }  // namespace

@@ -304,7 +304,14 @@ public:
 
     // --- Clock and threads -------------------------------------------------------------
     virtual void dormirMicros(std::int64_t microsegundos) = 0;  // every sleep of the agent
-    virtual double relojMs() = 0;                               // milliseconds, monotonic
+    // A sleep during which the main run loop turns without serving any queued job. Where the
+    // platform's workspace learns of activations, launches and quits only at a turn of that loop
+    // (and a job is one stretch without a turn), what it learned meanwhile shows in
+    // `aplicacionDelante` and `aplicaciones` after this. The agent's stoppable waits sleep so, so
+    // that a wait for the desktop to change can see it change. A backend whose workspace answers
+    // live only sleeps.
+    virtual void dormirGirandoBucle(std::int64_t microsegundos) { dormirMicros(microsegundos); }
+    virtual double relojMs() = 0;  // milliseconds, monotonic
     virtual void encolarEnPrincipal(std::function<void()> trabajo) = 0;
     // Serves the queued jobs one at a time, in queue order, for the rest of the process.
     virtual void ejecutarBuclePrincipal() = 0;

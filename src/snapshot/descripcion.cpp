@@ -80,10 +80,13 @@ std::shared_ptr<Candidato> candidatoEnfocado(Agente& agente, const Elemento& el,
     if (!seguro && d.contains("valor")) valor = d["valor"].get<std::string>();
     std::vector<std::string> estados = {"enfocado"};
     if (seguro) estados.push_back("contraseña");
-    return std::make_shared<Candidato>(el, orden, std::move(rol), std::move(subrol),
-                                       d["nombre"].get<std::string>(), std::move(valor),
-                                       std::move(estados), caja, true, seguro,
-                                       datosHuella(agente, el).base, Rect::infinito(), 0, false);
+    // A fingerprint's read takes the value with the rest: inside a password field the name
+    // is all it keeps, as for the field itself.
+    std::string nombre = d["nombre"].get<std::string>();
+    std::string base = seguro ? nombre : datosHuella(agente, el).base;
+    return std::make_shared<Candidato>(
+        el, orden, std::move(rol), std::move(subrol), std::move(nombre), std::move(valor),
+        std::move(estados), caja, true, seguro, std::move(base), Rect::infinito(), 0, false);
 }
 
 }  // namespace tulma

@@ -231,7 +231,10 @@ public:
         }
         const Objeto& o = n->objeto();
         Nodo nodo;
-        const std::uint32_t partes = partesCompletas(partesPara(nombres) | P_ACCESIBLE | P_ROL);
+        std::uint32_t partes = partesPara(nombres) | P_ACCESIBLE | P_ROL;
+        // Whether the element is shown decides its place and its children.
+        if (partes & (P_EXTENSION | P_HIJOS)) partes |= P_ESTADOS;
+        partes = partesCompletas(partes);
         leerConAdelanto(o, partes, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         std::optional<Punto> desplazamiento;
@@ -451,10 +454,10 @@ public:
                     break;
                 }
                 const auto hijo = leer::objeto(it, actual.bus);
-                // The answer must be the application's own object: the deepest one it names
-                // elsewhere is no answer.
-                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus) {
+                // The answer must be the application's own object: one it names elsewhere says
+                // nothing of what lies there.
+                if (hijo && hijo->bus != actual.bus) break;
+                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
                     alFondo = true;
                     break;
                 }
@@ -708,6 +711,11 @@ private:
             leerUno(o, partes, nodo, cache);
         }
         if (cache && cache->contiene(o)) ++servidas_[o.bus];
+        if (oculto(o, nodo)) {
+            // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
+            nodo.extension.reset();
+            if (nodo.hijos) nodo.hijos->clear();
+        }
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
@@ -735,6 +743,19 @@ private:
             for (std::size_t i = 0; i < primeros; ++i) adelantar((*nodo.hijos)[i], resto);
         }
         bus_->enviarYa();
+    }
+
+    // An element the toolkit says is not showing (a hidden menu bar, a background tab's page,
+    // a collapsed panel). GTK 4 gives VISIBLE without SHOWING on containers it shows, so there
+    // VISIBLE counts too, and GTK 3 drops SHOWING from a viewport scrolled further than its own
+    // height while its rows in view still show. Windows and the application are never hidden
+    // here: a minimized window is still one to list and bring back.
+    bool oculto(const Objeto& o, const Nodo& n) {
+        if (!n.conEstados || !n.rol || esVentana(*n.rol) || o.ruta == RUTA_RAIZ ||
+            *n.rol == ATSPI_ROLE_VIEWPORT)
+            return false;
+        if (tieneEstado(n, ATSPI_STATE_SHOWING)) return false;
+        return !(tieneEstado(n, ATSPI_STATE_VISIBLE) && esGtk4(o.bus));
     }
 
     void olvidarAdelantos() {
