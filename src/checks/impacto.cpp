@@ -58,9 +58,9 @@ std::optional<std::string> rolQueRecibe(Agente& agente, const Elemento& el) {
     return rol;
 }
 
-bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+Elemento campoDeContrasenaArriba(Agente& agente, const Elemento& el) {
     bool seguro = false;
-    subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
+    Elemento hallado = subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
         // An ancestor that will not say what it is (no role, or a subrole or role that cannot
         // be read) may be the password field.
         const auto subrol = textoLeido(agente, a, "AXSubrole");
@@ -69,11 +69,20 @@ bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
         seguro = !rol || rol->empty() || *rol == ROL_SEGURO;
         return seguro || *rol == "AXWindow" || *rol == "AXApplication";
     });
-    return seguro;
+    return seguro ? hallado : Elemento();
+}
+
+bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+    return static_cast<bool>(campoDeContrasenaArriba(agente, el));
+}
+
+Elemento campoDeContrasenaDe(Agente& agente, const Elemento& el) {
+    if (esSeguroEnSiMismo(agente, el)) return el;
+    return campoDeContrasenaArriba(agente, el);
 }
 
 bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
-    return esSeguroEnSiMismo(agente, el) || dentroDeCampoDeContrasena(agente, el);
+    return static_cast<bool>(campoDeContrasenaDe(agente, el));
 }
 
 namespace {

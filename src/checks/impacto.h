@@ -18,6 +18,9 @@ struct VentanaEnPunto {
 // inside a field may report the focus and be hit in the field's place, so inside a password
 // field, however deep, it is the password field.
 bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el);
+// The password field that `el` is or lies inside (the ancestor that will not say what it is,
+// when that is what refuses it), or an empty handle.
+Elemento campoDeContrasenaDe(Agente& agente, const Elemento& el);
 // The role of an element about to get a click, keys or text, read now; nothing when it is a
 // password field or will not say what it is (its subrole or role cannot be read, or it has no
 // role). The subrole is read first, the role only when the subrole does not already tell.

@@ -49,6 +49,9 @@ ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
     const std::int64_t i = entero(pedido, "n", 0, 0, N_MAXIMO);
     if (i >= 1 && estado.elementos.size() >= static_cast<std::size_t>(i)) {
         const auto indice = static_cast<std::size_t>(i - 1);
+        // An element gone since the snapshot has changed: no later check may take its
+        // unreadable role for a password field or its unread pid for no program.
+        if (seHaIdo(agente, estado.elementos[indice])) throw falloCambiado();
         return {estado.elementos[indice], &estado, indice};
     }
     throw fallo(Motivo::NNoExiste, {std::to_string(i)});
