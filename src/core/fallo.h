@@ -95,6 +95,7 @@ enum class Motivo {
     SinListaVentanas,
     ListaVentanasVieja,
     VentanaNoExiste,  // {index}
+    VentanaSinNumero,
     VentanaListadaNoEsta,
     CaminoPorTulma,
     CaminoPorProtegido,

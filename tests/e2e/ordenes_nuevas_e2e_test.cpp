@@ -460,6 +460,14 @@ TEST(VentanasE2E, LaDemoSinElAnfitrionYEnfocarPorIndice) {
               (json{{"ok", false},
                     {"codigo", "n_no_existe"},
                     {"error", "No hay ninguna ventana 9 en la última lista."}}));
+    // A refusal never names a number the request did not send.
+    for (const json& v : {json(-1), json("3"), json(nullptr), json(true), json(0.5)}) {
+        EXPECT_EQ(pedir({{"orden", "enfocar"}, {"ventana", v}}),
+                  (json{{"ok", false},
+                        {"codigo", "n_no_existe"},
+                        {"error", "Di la ventana por su número en la última lista, desde 1."}}))
+            << v.dump();
+    }
     const json cuadernoDelante = pedir({{"orden", "enfocar"}, {"ventana", 3}});
     EXPECT_EQ(cuadernoDelante["programa"], cuaderno) << cuadernoDelante.dump();
     EXPECT_EQ(cuadernoDelante["ventana"], "Notas de la reunión");
