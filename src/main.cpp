@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "channel/canal.h"
 #include "channel/despacho.h"
 #include "channel/lector.h"
 #include "channel/protocolo.h"
@@ -19,6 +20,7 @@
 #include "mcp/canal.h"
 #include "platform/descriptores.h"
 #include "platform/plataforma.h"
+#include "platform/senales.h"
 #include "platform/simulado/escritorio.h"
 
 namespace {
@@ -71,6 +73,8 @@ int verEnArchivo(tulma::Plataforma& plataforma, const std::string& ruta) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists, so that every thread leaves the ending signals to their own.
+    tulma::prepararSenalesDeFin();
     std::string escena;
     std::string registro;
     bool mcp = false;
@@ -137,7 +141,10 @@ int main(int argc, char** argv) {
     static tulma::Salida salida(tulma::SALIDA_ESTANDAR);
     static const tulma::TablaOrdenes& ordenes = tulma::ordenesDelAgente();
     tulma::ignorarTuberiaRota();
+    // A signal ends the agent as the end of its input does, whichever protocol it speaks.
+    tulma::alTerminarPorSenal([] { tulma::terminarAgente(agente, ordenes); });
     if (mcp) {
+        tulma::elegirVocabulario(tulma::Vocabulario::Mcp);
         std::thread([] {
             tulma::mcp::lectorMcp(agente, salida, ordenes, tulma::ENTRADA_ESTANDAR);
         }).detach();

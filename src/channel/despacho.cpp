@@ -33,6 +33,8 @@ Json servir(Agente& agente, const Json& pedido, std::int64_t n, const TablaOrden
         return resultado;
     } catch (const Fallo& f) {
         return respuestaFallo(f);
+    } catch (const EscritorioPerdido&) {
+        return respuestaFallo(fallo(Motivo::EscritorioPerdido));
     } catch (...) {
         return respuestaFallo(fallo(Motivo::Interno));
     }

@@ -79,11 +79,13 @@ ElementoComprobado elementoComprobado(Agente& agente, const Json& pedido) {
 VentanaListada ventanaDeLaLista(Agente& agente, const Json& pedido) {
     if (!agente.ultimasVentanas) throw fallo(Motivo::SinListaVentanas);
     const std::vector<VentanaListada>& lista = *agente.ultimasVentanas;
-    // The index names a place in the list: a window that came, went, moved or was renamed may
-    // have changed what that place holds.
+    // The index names a place in the list: a window that came, went or moved may have changed
+    // what that place holds. A window the platform names by its own identity is the same one
+    // however its application rewrites its title; one without is known by its title too.
     const std::vector<VentanaListada> ahora = ventanasVisibles(agente).ventanas;
     const auto misma = [](const VentanaListada& a, const VentanaListada& b) {
-        return a.pid == b.pid && a.titulo == b.titulo && parecida(a.caja, b.caja);
+        if (a.id != b.id || a.pid != b.pid || !parecida(a.caja, b.caja)) return false;
+        return a.id.has_value() || a.titulo == b.titulo;
     };
     if (!std::equal(lista.begin(), lista.end(), ahora.begin(), ahora.end(), misma))
         throw fallo(Motivo::ListaVentanasVieja);

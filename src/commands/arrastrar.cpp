@@ -98,6 +98,8 @@ Json ordenArrastrar(Agente& agente, const Json& pedido) {
     } catch (Fallo& f) {
         if (suelta.ocurrio) conSuelta(f);
         throw;
+    } catch (const EscritorioPerdido&) {
+        throw;  // nothing more can be posted: the desktop itself is gone
     } catch (...) {
         if (!suelta.ocurrio) throw;
         Fallo f = fallo(Motivo::Interno);

@@ -33,8 +33,24 @@ Json respuestaRaton(Punto p) {
     return Json{{"hecho", true}, {"metodo", "raton"}, {"punto", Json::array({p.x, p.y})}};
 }
 
+// The checks before the first event: an application that did not answer one of their reads
+// makes them refuse, and the refusal names it rather than what the missing answer looked like.
+template <typename F>
+auto antesDeActuar(Agente& agente, F&& comprobar) {
+    try {
+        return comprobar();
+    } catch (const Fallo& f) {
+        if (f.codigo == "parado") throw;
+        if (const auto pid = agente.plataforma.procesoSinRespuesta())
+            throw fallo(Motivo::ProgramaNoResponde,
+                        {nombreDePrograma(agente, *pid, "El programa")});
+        throw;
+    }
+}
+
 Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsacion) {
-    const ElementoComprobado e = elementoComprobado(agente, pedido);
+    const ElementoComprobado e =
+        antesDeActuar(agente, [&] { return elementoComprobado(agente, pedido); });
     const Elemento& el = e.el;
     const Pid pid = e.pid;
     const bool completo = e.completo;
@@ -53,7 +69,7 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
                         {"programa", programaInfo(agente, pid)}};
     }
 
-    const Punto centro = centroComprobado(agente, el, pid);
+    const Punto centro = antesDeActuar(agente, [&] { return centroComprobado(agente, el, pid); });
     const auto comprobarPuntoDelElemento = [&] { comprobarCentro(agente, el, centro, pid); };
     clicRaton(
         agente, centro, pulsacion.derecho, pulsacion.veces, pulsacion.flags,
@@ -70,10 +86,12 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
 }
 
 Json clicEnPunto(Agente& agente, const Json& pedido, const Pulsacion& pulsacion) {
-    const auto punto = puntoPedido(agente, pedido);
-    if (!punto) throw fallo(Motivo::FaltaQuePulsar);
-    const Punto p = *punto;
-    comprobarMismoElemento(agente, p, pedido, true);
+    const Punto p = antesDeActuar(agente, [&] {
+        const auto punto = puntoPedido(agente, pedido);
+        if (!punto) throw fallo(Motivo::FaltaQuePulsar);
+        comprobarMismoElemento(agente, *punto, pedido, true);
+        return *punto;
+    });
     const auto comprobarElPunto = [&] { puntoPedido(agente, pedido); };
     clicRaton(
         agente, p, pulsacion.derecho, pulsacion.veces, pulsacion.flags,

@@ -33,10 +33,6 @@ Json dato(const char* tipo, const char* descripcion) {
     return {{"type", tipo}, {"description", descripcion}};
 }
 
-Json numero(const char* descripcion) {
-    return dato("number", descripcion);
-}
-
 Json cadena(const char* descripcion) {
     return dato("string", descripcion);
 }
@@ -191,8 +187,8 @@ Herramienta herramienta(const char* nombre, const char* titulo, const char* desc
                     {"title", titulo},
                     {"description", descripcion},
                     {"inputSchema", std::move(esquemaEntrada)},
-                    {"outputSchema", std::move(esquemaSalida)},
                     {"annotations", std::move(anotaciones)}};
+    if (!esquemaSalida.is_null()) h.definicion["outputSchema"] = std::move(esquemaSalida);
     return h;
 }
 
@@ -261,13 +257,10 @@ std::vector<Herramienta> construir() {
         "punto de pantalla (x + px·escala, y + py·escala), con x e y los de caja. Si la "
         "instantánea ya no es la última, se niega con estado_viejo: vuelve a mirar con estado.",
         entradaDe("ver"),
-        // The picture itself goes out as an image block, not among the structured keys.
-        salida({{"tamano", numeros("[ancho, alto] de la imagen, en píxeles.", 2, "integer")},
-                {"escala", numero("Puntos de pantalla por píxel de la imagen.")},
-                {"caja", caja("La zona de la pantalla que cubre la imagen, [x, y, ancho, alto] "
-                              "en puntos.")}},
-               {"tamano", "escala", "caja"}),
-        {.soloLectura = true});
+        // No output schema: a client that prefers a declared structure to the content blocks
+        // would pass the model the picture's size and drop the picture. Its mapping onto the
+        // screen goes in the text block beside the image.
+        nullptr, {.soloLectura = true});
     ver.imagen = "png";
     t.push_back(std::move(ver));
 

@@ -180,6 +180,15 @@ struct VentanaSistema {
     std::optional<std::string> titulo;
     std::optional<std::int64_t> compartir;  // sharing state: 0 means hidden from other processes
     bool enPantalla = true;
+    // The window's own identity, where the platform gives one that outlives title changes.
+    std::optional<std::uint64_t> id;
+};
+
+// Thrown by a backend from inside any call when the desktop itself has gone (the display
+// server's connection is lost): the command in flight is answered with that, and the agent
+// ends after it.
+struct EscritorioPerdido {
+    std::string motivo;
 };
 
 // How an application is asked to come to the front.
@@ -256,6 +265,10 @@ public:
     virtual ErrorAX elementoEnPosicion(const Elemento& sistema, float x, float y,
                                        Elemento& encontrado) = 0;
     virtual ErrorAX pidDeElemento(const Elemento& el, Pid& pid) = 0;
+    // A process that let a call of the command being served run out its timeout, where the
+    // backend keeps track (it asks such a process nothing more in that command); none by
+    // default.
+    virtual std::optional<Pid> procesoSinRespuesta() { return std::nullopt; }
 
     // --- Events ----------------------------------------------------------------------------
     virtual void publicarEvento(const Evento& evento) = 0;

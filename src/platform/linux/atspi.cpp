@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* I_ACCESIBLE = "org.a11y.atspi.Accessible";
 constexpr const char* I_PROPIEDADES = "org.freedesktop.DBus.Properties";
+constexpr const char* I_VALOR_DBUS = "org.a11y.atspi.Value";
 
 bool es(std::uint32_t rol, std::initializer_list<AtspiRole> roles) {
     return std::find(roles.begin(), roles.end(), static_cast<AtspiRole>(rol)) != roles.end();
@@ -44,20 +45,18 @@ std::uint32_t interfazDe(const std::string& n) {
     return 0;
 }
 
-// Reads an a{sv} reply into calls per key.
-template <typename F>
-void porClave(DBusMessage* r, F&& f) {
+// One property, read with Properties.Get. GetAll is never sent: toolkits in wide use die
+// building its reply (Chromium on a Value, Qt 5 and 6 on an Accessible), while each Get of the
+// same properties answers normally. The Gets of a node go out together, so they cost no more
+// round trips than one GetAll.
+Llamada propiedad(const Objeto& o, const char* interfaz, const char* nombre) {
+    return std::move(Llamada(o, I_PROPIEDADES, "Get").cadena(interfaz).cadena(nombre));
+}
+
+// The value inside a Get's reply, as a variant opened at `v`.
+bool variante(DBusMessage* r, DBusMessageIter& v) {
     DBusMessageIter it;
-    if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return;
-    DBusMessageIter a;
-    dbus_message_iter_recurse(&it, &a);
-    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter e, v;
-        dbus_message_iter_recurse(&a, &e);
-        const auto clave = leer::cadena(e);
-        if (clave && leer::abrirVariante(e, v)) f(*clave, v);
-        dbus_message_iter_next(&a);
-    }
+    return primerArgumento(r, it) && leer::abrirVariante(it, v);
 }
 
 std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::string& bus) {
@@ -76,30 +75,37 @@ std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::strin
     return r2;
 }
 
+// A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
+// application itself is one of its windows, whatever role it gives.
+void comoVentana(const Objeto& o, Nodo& n) {
+    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
+        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
+        n.rol = ATSPI_ROLE_FRAME;
+}
+
 void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, Nodo& n) {
     std::size_t i = 0;
     const auto siguiente = [&](Parte p) -> DBusMessage* { return (partes & p) ? r[i++] : nullptr; };
-    if (DBusMessage* m = siguiente(P_ACCESIBLE)) {
-        porClave(m, [&](const std::string& k, DBusMessageIter& v) {
-            if (k == "Name")
-                n.nombre = leer::cadena(v);
-            else if (k == "Description")
-                n.descripcion = leer::cadena(v);
-            else if (k == "Parent") {
-                // Only the application itself has a parent elsewhere (the registry).
-                n.padre = leer::objeto(v, o.bus);
-                if (n.padre && n.padre->bus != o.bus && o.ruta != RUTA_RAIZ) n.padre.reset();
-            }
-        });
+    DBusMessageIter it;
+    if (partes & P_ACCESIBLE) {
+        // Three properties, each its own reply, in the order they were sent.
+        DBusMessageIter v;
+        if (variante(r[i++], v)) n.nombre = leer::cadena(v);
+        if (variante(r[i++], v)) n.descripcion = leer::cadena(v);
+        if (variante(r[i++], v)) {
+            // Only the application itself has a parent elsewhere (the registry).
+            n.padre = leer::objeto(v, o.bus);
+            if (n.padre && n.padre->bus != o.bus && o.ruta != RUTA_RAIZ) n.padre.reset();
+        }
         if (n.nombre) n.vivo = true;
     }
-    DBusMessageIter it;
     if (DBusMessage* m = siguiente(P_ROL); m && primerArgumento(m, it)) {
         if (const auto rol = leer::entero(it); rol && *rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) {
             n.rol = static_cast<std::uint32_t>(*rol);
             n.vivo = true;
         }
     }
+    comoVentana(o, n);
     if (DBusMessage* m = siguiente(P_ESTADOS);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
         DBusMessageIter a;
@@ -347,9 +353,18 @@ namespace {
 constexpr std::uint32_t PARTES_RONDA1 =
     P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_HIJOS | P_EXTENSION;
 
+// The calls one node's first round sends: one per part, three for name, description and parent.
+std::size_t llamadasRonda1(std::uint32_t partes) {
+    return static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1)) +
+           ((partes & P_ACCESIBLE) ? 2 : 0);
+}
+
 void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int esperaMs) {
-    if (partes & P_ACCESIBLE)
-        lote.enviar(std::move(Llamada(o, I_PROPIEDADES, "GetAll").cadena(I_ACCESIBLE)), esperaMs);
+    if (partes & P_ACCESIBLE) {
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Name"), esperaMs);
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Description"), esperaMs);
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Parent"), esperaMs);
+    }
     if (partes & P_ROL) lote.enviar(Llamada(o, I_ACCESIBLE, "GetRole"), esperaMs);
     if (partes & P_ESTADOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetState"), esperaMs);
     if (partes & P_INTERFACES) lote.enviar(Llamada(o, I_ACCESIBLE, "GetInterfaces"), esperaMs);
@@ -363,7 +378,7 @@ void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int es
 void leerRespuestas1(const Bus::Lote& lote, std::size_t desde, std::uint32_t partes,
                      const Objeto& o, Nodo& n) {
     DBusMessage* r[8] = {};
-    const auto porNodo = static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1));
+    const std::size_t porNodo = llamadasRonda1(partes);
     for (std::size_t j = 0; j < porNodo; ++j) r[j] = lote.respuesta(desde + j);
     leerRonda1(r, partes, o, n);
 }
@@ -374,20 +389,132 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
 }  // namespace
 
 std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_t partes,
-                                         int esperaMs) {
+                                         int esperaMs, std::uint32_t omitir) {
     auto lote = std::make_unique<Bus::Lote>(bus);
-    enviarRonda1(*lote, o, partesCompletas(partes), esperaMs);
+    enviarRonda1(*lote, o, partesCompletas(partes) & ~omitir, esperaMs);
     return lote;
 }
 
 void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t partes,
-                      int esperaMs, Nodo& nodo) {
+                      int esperaMs, Nodo& nodo, std::uint32_t omitir) {
     partes = partesCompletas(partes);
     lote.esperar();
     std::vector<Nodo> nodos(1);
-    leerRespuestas1(lote, 0, partes, o, nodos[0]);
+    if (omitir) nodos[0] = std::move(nodo);
+    leerRespuestas1(lote, 0, partes & ~omitir, o, nodos[0]);
     segundaRonda(bus, {o}, partes, esperaMs, nodos);
     nodo = std::move(nodos[0]);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::leer(Bus& bus, const std::string& nombreBus,
+                                                     int esperaMs, std::size_t tope) {
+    Mensaje r = bus.llamar(
+        Llamada({nombreBus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems"),
+        esperaMs);
+    DBusMessageIter it;
+    if (!primerArgumento(r.get(), it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    CacheAplicacion c;
+    c.bus_ = nombreBus;
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&it, &a);
+    // ((so)(so)(so)iiassusau): the object, its application, its parent, its place among the
+    // parent's children, its child count, interfaces, name, role, description and states. An
+    // entry of any other form makes the whole list unusable.
+    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
+        if (c.fichas_.size() >= tope) return std::nullopt;
+        DBusMessageIter e;
+        dbus_message_iter_recurse(&a, &e);
+        dbus_message_iter_next(&a);
+        const auto o = leer::objeto(e, nombreBus);
+        const auto app = leer::objeto(e, nombreBus);
+        auto padre = leer::objeto(e, nombreBus);
+        const auto indice = leer::entero(e);
+        const auto hijos = leer::entero(e);
+        if (!o || !app || !padre || !indice || !hijos ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        Ficha f;
+        DBusMessageIter is;
+        dbus_message_iter_recurse(&e, &is);
+        while (const auto i = leer::cadena(is)) f.interfaces |= interfazDe(*i);
+        dbus_message_iter_next(&e);
+        auto nombre = leer::cadena(e);
+        const auto rol = leer::entero(e);
+        auto descripcion = leer::cadena(e);
+        if (!nombre || !rol || !descripcion ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        DBusMessageIter es;
+        dbus_message_iter_recurse(&e, &es);
+        const auto bajo = leer::entero(es);
+        const auto alto = leer::entero(es);
+        if (!bajo || !alto) return std::nullopt;
+        // Only the application's own objects: one of another connection in its list is a lie.
+        if (o->bus != nombreBus || o->ruta.empty() || o->ruta == RUTA_NULA) continue;
+        // Only the application itself has a parent elsewhere (the registry), as a read says.
+        if (padre->bus != nombreBus && o->ruta != RUTA_RAIZ) padre.reset();
+        f.padre = std::move(padre);
+        f.indice = *indice;
+        f.hijos = *hijos;
+        f.nombre = std::move(*nombre);
+        f.descripcion = std::move(*descripcion);
+        if (*rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) f.rol = static_cast<std::uint32_t>(*rol);
+        f.estados = (static_cast<std::uint64_t>(*alto & 0xffffffff) << 32) |
+                    static_cast<std::uint64_t>(*bajo & 0xffffffff);
+        if (f.padre && f.padre->bus == nombreBus && f.indice >= 0)
+            c.hijos_[f.padre->ruta].push_back({f.indice, o->ruta});
+        c.fichas_[o->ruta] = std::move(f);
+    }
+    for (auto& [_, lista] : c.hijos_) std::sort(lista.begin(), lista.end());
+    return c;
+}
+
+std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, Nodo& n) const {
+    if (o.bus != bus_) return 0;
+    const auto it = fichas_.find(o.ruta);
+    if (it == fichas_.end()) return 0;
+    const Ficha& f = it->second;
+    std::uint32_t hecho = 0;
+    if (partes & P_ACCESIBLE) {
+        n.nombre = f.nombre;
+        n.descripcion = f.descripcion;
+        n.padre = f.padre;
+        hecho |= P_ACCESIBLE;
+    }
+    if (partes & P_ROL) {
+        n.rol = f.rol;
+        hecho |= P_ROL;
+    }
+    if (partes & P_ESTADOS) {
+        n.estados = f.estados;
+        n.conEstados = true;
+        hecho |= P_ESTADOS;
+    }
+    if (partes & P_INTERFACES) {
+        n.interfaces = f.interfaces;
+        hecho |= P_INTERFACES;
+    }
+    // The children come from the list only when it holds every one of them, each in its place;
+    // a container that manages its descendants is always asked.
+    if ((partes & P_HIJOS) && f.hijos >= 0 &&
+        !((f.estados >> ATSPI_STATE_MANAGES_DESCENDANTS) & 1U)) {
+        const auto h = hijos_.find(o.ruta);
+        const std::size_t cuantos = h == hijos_.end() ? 0 : h->second.size();
+        bool completos = cuantos == static_cast<std::size_t>(f.hijos);
+        for (std::size_t i = 0; completos && i < cuantos; ++i)
+            completos = h->second[i].first == static_cast<std::int64_t>(i);
+        if (completos) {
+            std::vector<Objeto> lista;
+            lista.reserve(cuantos);
+            for (std::size_t i = 0; i < cuantos; ++i) lista.push_back({bus_, h->second[i].second});
+            n.hijos = std::move(lista);
+            hecho |= P_HIJOS;
+        }
+    }
+    comoVentana(o, n);
+    if (hecho) n.vivo = true;
+    return hecho;
 }
 
 void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
@@ -397,7 +524,7 @@ void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t parte
     Bus::Lote lote(bus);
     for (const Objeto& o : objetos) enviarRonda1(lote, o, partes, esperaMs);
     lote.esperar();
-    const auto porNodo = static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1));
+    const std::size_t porNodo = llamadasRonda1(partes);
     for (std::size_t i = 0; i < objetos.size(); ++i)
         leerRespuestas1(lote, i * porNodo, partes, objetos[i], nodos[i]);
     segundaRonda(bus, objetos, partes, esperaMs, nodos);
@@ -422,20 +549,16 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
             lote2.enviar(
                 std::move(llamar(o, "org.a11y.atspi.Text", "GetText").entero(0).entero(-1)),
                 esperaMs);
-        if (p.valor)
-            lote2.enviar(
-                std::move(llamar(o, I_PROPIEDADES, "GetAll").cadena("org.a11y.atspi.Value")),
-                esperaMs);
+        if (p.valor) {
+            lote2.enviar(propiedad(o, I_VALOR_DBUS, "CurrentValue"), esperaMs);
+            lote2.enviar(propiedad(o, I_VALOR_DBUS, "MinimumIncrement"), esperaMs);
+        }
         if (p.marcador) lote2.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
         if (p.etiqueta) lote2.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
         if (p.padre) lote2.enviar(llamar(*nodos[i].padre, I_ACCESIBLE, "GetRole"), esperaMs);
         for (std::size_t h = 0; h < p.hijos; ++h)
             lote2.enviar(llamar((*nodos[i].hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
-        if (p.cursor)
-            lote2.enviar(std::move(llamar(o, I_PROPIEDADES, "Get")
-                                       .cadena("org.a11y.atspi.Text")
-                                       .cadena("CaretOffset")),
-                         esperaMs);
+        if (p.cursor) lote2.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
     }
     if (lote2.tamano() == 0) return;
     lote2.esperar();
@@ -445,13 +568,11 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
         std::size_t k = inicio[i];
         DBusMessageIter it;
         if (p.texto && primerArgumento(lote2.respuesta(k++), it)) n.texto = leer::cadena(it);
-        if (p.valor)
-            porClave(lote2.respuesta(k++), [&](const std::string& c, DBusMessageIter& v) {
-                if (c == "CurrentValue")
-                    n.valor = leer::real(v);
-                else if (c == "MinimumIncrement")
-                    n.incremento = leer::real(v);
-            });
+        if (p.valor) {
+            DBusMessageIter v;
+            if (variante(lote2.respuesta(k++), v)) n.valor = leer::real(v);
+            if (variante(lote2.respuesta(k++), v)) n.incremento = leer::real(v);
+        }
         if (p.marcador) {
             // a{ss}, not a{sv}: read by hand.
             DBusMessage* m = lote2.respuesta(k++);
@@ -496,9 +617,9 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
                 if (const auto r2 = leer::entero(it);
                     r2 && (*r2 == ATSPI_ROLE_TEXT || *r2 == ATSPI_ROLE_ENTRY))
                     n.comboEditable = true;
-        if (p.cursor && primerArgumento(lote2.respuesta(k++), it)) {
+        if (p.cursor) {
             DBusMessageIter v;
-            if (leer::abrirVariante(it, v)) n.cursor = leer::entero(v);
+            if (variante(lote2.respuesta(k++), v)) n.cursor = leer::entero(v);
         }
     }
 }
