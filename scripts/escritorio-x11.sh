@@ -103,7 +103,7 @@ hay_al_menos() { [ "$("$1")" -ge "$2" ] 2>/dev/null; }
 arrancar() {
   [ -f "$dir/pids" ] && fallo "ya hay un escritorio en marcha en $dir (páralo antes)"
   for orden in Xvfb openbox dbus-daemon dbus-send xprop; do
-    command -v "$orden" >/dev/null || fallo "falta $orden (scripts/instalar.sh --escritorio-real)"
+    command -v "$orden" >/dev/null || fallo "falta $orden (scripts/instalar.sh)"
   done
   [ -x "$libexec/at-spi-bus-launcher" ] || fallo "falta at-spi-bus-launcher (at-spi2-core)"
   mkdir -p "$dir"
@@ -170,6 +170,16 @@ FIN
   anotar $! openbox
   esperar 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
     fallo "openbox no ha arrancado"
+
+  # What a real session sets for the toolkits that look before they join: Qt 5 looks for the
+  # bus on the X root window, Qt 6 (and Chromium, Electron) join only when the session's
+  # accessibility status says enabled as they start. The property is set once openbox holds
+  # the X server: with no client left, Xvfb resets and drops the root window's properties.
+  xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$bus_a11y" ||
+    fallo "no puedo poner AT_SPI_BUS en la ventana raíz"
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+    variant:boolean:true >/dev/null || fallo "no puedo encender la accesibilidad de la sesión"
 
   {
     echo "export DISPLAY='$DISPLAY'"

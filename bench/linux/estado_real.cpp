@@ -1,40 +1,74 @@
-// The snapshot on a real Linux desktop, per visited node, side by side with a plain libatspi
-// walk of the same windows that reads the same fields one call at a time, with libatspi's cache
-// off (the usual way a client walks a tree). Runs on a private X desktop with the GTK 3 test
-// window grown to a few thousand nodes, gtk3-widget-factory and gnome-calculator; prints the
-// ratio of the two at the end.
+// The snapshot on a real Linux desktop, side by side with a plain pyatspi walk of the same
+// window in the same run: role, name, description, states, extents, text, value and children of
+// every node, read the way a client of the accessibility bus usually reads them.
+//
+// Runs on a private X desktop with gnome-calculator (GTK 4), gtk3-widget-factory and a GTK 3
+// grid of 2,000 widgets. Each run takes the agent's `estado` (the whole command, as the host
+// waits for it) and then the pyatspi walk of the same window; three runs each, and the medians
+// and their ratio are printed at the end, with the calculator's fixed cost per command (the
+// command less its walk, measured in this process on the same backend) on a line of its own.
+//
+//   build/bench/linux/bench_estado_real
 
-#include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "access/lectores.h"
+#include "channel/despacho.h"
+#include "commands/tabla.h"
+#include "core/agente.h"
 #include "e2e/proceso.h"
 #include "linux/escritorio.h"
+#include "snapshot/estado.h"
 
 namespace {
 
 using nlohmann::json;
 using Reloj = std::chrono::steady_clock;
 
-const std::vector<std::string> PROGRAMAS = {"ventana-prueba", "gtk3-widget-factory",
-                                            "gnome-calculator"};
+constexpr int RONDAS = 3;
 
-tulma::pruebas::EscritorioX* escritorio = nullptr;
+// Each program as the agent and the registry name it, and the command line that starts it.
+struct Programa {
+    std::string nombre;
+    std::string orden;
+};
+const std::vector<Programa> PROGRAMAS = {
+    {"gnome-calculator", "gnome-calculator"},
+    {"gtk3-widget-factory", "gtk3-widget-factory"},
+    {"rejilla", std::string(TULMA_REJILLA) + " 2000"},
+};
+
 tulma::pruebas::Proceso* agente = nullptr;
+tulma::pruebas::Proceso* pyatspi = nullptr;
 int id = 0;
 
-struct Suma {
-    double ms = 0;
-    double nodos = 0;
-    double porNodo() const { return nodos > 0 ? ms / nodos : 0; }
+struct Medidas {
+    std::vector<double> agente, plano, fijo;
+    double nodosAgente = 0, nodosPlano = 0;
 };
-std::map<std::string, Suma> sumaAgente, sumaPlana;
+std::map<std::string, Medidas> medidas;
+
+double mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+double msDesde(Reloj::time_point t) {
+    return std::chrono::duration<double, std::milli>(Reloj::now() - t).count();
+}
 
 json pedir(json pedido) {
     pedido["id"] = ++id;
@@ -45,105 +79,85 @@ json pedir(json pedido) {
     }
 }
 
-void BM_EstadoDelAgente(benchmark::State& state, const std::string& programa) {
+json pedidoEstado(const std::string& programa) {
+    return {{"orden", "estado"}, {"programa", programa}, {"max_elementos", 300}};
+}
+
+// One pyatspi walk of the program's window: its time in ms and the nodes it read.
+bool recorridoPyatspi(const std::string& programa, double& ms, double& nodos) {
+    pyatspi->escribir(programa + "\n");
+    const auto l = pyatspi->linea(120000);
+    if (!l) return false;
+    std::istringstream s(*l);
+    std::string t;
+    s >> t >> nodos;
+    if (t == "-") return false;
+    ms = std::stod(t);
+    return true;
+}
+
+void BM_LadoALado(benchmark::State& state, const std::string& programa) {
     pedir({{"orden", "enfocar"}, {"programa", programa}});
-    Suma& s = sumaAgente[programa];
+    // One untimed snapshot first: the application builds its accessible objects on first use.
+    pedir(pedidoEstado(programa));
+    Medidas& m = medidas[programa];
     for (auto _ : state) {
         const auto inicio = Reloj::now();
-        const json r = pedir({{"orden", "estado"}, {"programa", programa}, {"max_elementos", 400}});
-        const double ms = std::chrono::duration<double, std::milli>(Reloj::now() - inicio).count();
+        const json r = pedir(pedidoEstado(programa));
+        const double ms = msDesde(inicio);
         if (!r.value("ok", false)) {
             state.SkipWithError(r.dump().c_str());
             return;
         }
-        s.ms += ms;
-        s.nodos += r.value("visitados", 0);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["ms_por_nodo"] = s.porNodo();
-    state.counters["nodos"] = s.nodos / static_cast<double>(state.iterations());
-}
-
-// The fields the snapshot reads of a node, each asked on its own: name, description, role,
-// states, extents, children, and the text or value where the node has them.
-int recorrer(AtspiAccessible* a, int profundidad) {
-    if (!a || profundidad > 60) return 0;
-    int nodos = 1;
-    GError* e = nullptr;
-    g_free(atspi_accessible_get_name(a, &e));
-    g_clear_error(&e);
-    g_free(atspi_accessible_get_description(a, &e));
-    g_clear_error(&e);
-    atspi_accessible_get_role(a, &e);
-    g_clear_error(&e);
-    if (AtspiStateSet* estados = atspi_accessible_get_state_set(a)) g_object_unref(estados);
-    if (AtspiComponent* c = atspi_accessible_get_component_iface(a)) {
-        g_free(atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, &e));
-        g_clear_error(&e);
-        g_object_unref(c);
-    }
-    if (AtspiText* t = atspi_accessible_get_text_iface(a)) {
-        g_free(atspi_text_get_text(t, 0, -1, &e));
-        g_clear_error(&e);
-        g_object_unref(t);
-    }
-    if (AtspiValue* v = atspi_accessible_get_value_iface(a)) {
-        atspi_value_get_current_value(v, &e);
-        g_clear_error(&e);
-        g_object_unref(v);
-    }
-    const gint n = atspi_accessible_get_child_count(a, &e);
-    g_clear_error(&e);
-    for (gint i = 0; i < n && i < 2000; ++i) {
-        AtspiAccessible* h = atspi_accessible_get_child_at_index(a, i, &e);
-        g_clear_error(&e);
-        if (!h) continue;
-        nodos += recorrer(h, profundidad + 1);
-        g_object_unref(h);
-    }
-    return nodos;
-}
-
-AtspiAccessible* ventanaDe(const std::string& programa) {
-    AtspiAccessible* escritorioA = atspi_get_desktop(0);
-    GError* e = nullptr;
-    const gint n = atspi_accessible_get_child_count(escritorioA, &e);
-    AtspiAccessible* hallada = nullptr;
-    for (gint i = 0; i < n && !hallada; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(escritorioA, i, &e);
-        if (!app) continue;
-        gchar* nombre = atspi_accessible_get_name(app, &e);
-        if (nombre && programa == nombre) {
-            atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-            hallada = atspi_accessible_get_child_at_index(app, 0, &e);
+        double msPlano = 0, nodosPlano = 0;
+        if (!recorridoPyatspi(programa, msPlano, nodosPlano)) {
+            state.SkipWithError("pyatspi no halla la ventana");
+            return;
         }
-        g_free(nombre);
-        g_object_unref(app);
-    }
-    g_clear_error(&e);
-    g_object_unref(escritorioA);
-    return hallada;
-}
-
-void BM_RecorridoLibatspi(benchmark::State& state, const std::string& programa) {
-    AtspiAccessible* ventana = ventanaDe(programa);
-    if (!ventana) {
-        state.SkipWithError("sin ventana");
-        return;
-    }
-    Suma& s = sumaPlana[programa];
-    for (auto _ : state) {
-        atspi_accessible_clear_cache(ventana);
-        const auto inicio = Reloj::now();
-        const int nodos = recorrer(ventana, 0);
-        const double ms = std::chrono::duration<double, std::milli>(Reloj::now() - inicio).count();
-        s.ms += ms;
-        s.nodos += nodos;
+        m.agente.push_back(ms);
+        m.plano.push_back(msPlano);
+        m.nodosAgente = r.value("visitados", 0);
+        m.nodosPlano = nodosPlano;
         state.SetIterationTime(ms / 1000);
     }
-    g_object_unref(ventana);
-    state.counters["ms_por_nodo"] = s.porNodo();
-    state.counters["nodos"] = s.nodos / static_cast<double>(state.iterations());
+    state.counters["agente_ms"] = mediana(m.agente);
+    state.counters["pyatspi_ms"] = mediana(m.plano);
+    state.counters["nodos"] = m.nodosAgente;
+}
+
+// The fixed cost of a command: the whole `estado` less the walk of the same window, both on
+// this process's own backend, with a pause between them so that no reading of one serves the
+// other.
+void BM_CosteFijo(benchmark::State& state, tulma::Agente* a, const std::string& programa) {
+    const tulma::TablaOrdenes& ordenes = tulma::ordenesDelAgente();
+    std::int64_t n = 0;
+    const auto pausa = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        a->plataforma.dormirMicros(0);
+    };
+    tulma::atender(*a, {{"orden", "enfocar"}, {"programa", programa}}, ++n, ordenes);
+    tulma::atender(*a, pedidoEstado(programa), ++n, ordenes);
+    Medidas& m = medidas[programa];
+    for (auto _ : state) {
+        pausa();
+        const auto inicio = Reloj::now();
+        const tulma::Json r = tulma::atender(*a, pedidoEstado(programa), ++n, ordenes);
+        const double total = msDesde(inicio);
+        if (!r.value("ok", false) || !a->ultimoEstado) {
+            state.SkipWithError(r.dump().c_str());
+            return;
+        }
+        const tulma::Pid pid = a->ultimoEstado->pid;
+        const tulma::Elemento ventana = a->ultimoEstado->ventana;
+        const tulma::Rect caja = tulma::caja(*a, ventana).value_or(tulma::Rect{});
+        pausa();
+        const auto inicioRecorrido = Reloj::now();
+        tulma::recorrer(*a, pid, ventana, caja, {}, a->plataforma.relojMs(), 5000, "");
+        const double recorrido = msDesde(inicioRecorrido);
+        m.fijo.push_back(total - recorrido);
+        state.SetIterationTime((total - recorrido) / 1000);
+    }
+    state.counters["fijo_ms"] = mediana(m.fijo);
 }
 
 }  // namespace
@@ -151,36 +165,54 @@ void BM_RecorridoLibatspi(benchmark::State& state, const std::string& programa) 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string motivo;
-    escritorio = new tulma::pruebas::EscritorioX();
-    if (!escritorio->arrancar({std::string(TULMA_VENTANA_PRUEBA) + " --nodos 3000",
-                               "gtk3-widget-factory", "gnome-calculator"},
-                              motivo)) {
+    auto escritorio = std::make_unique<tulma::pruebas::EscritorioX>();
+    std::vector<std::string> ordenes;
+    for (const Programa& p : PROGRAMAS) ordenes.push_back(p.orden);
+    if (!escritorio->arrancar(ordenes, motivo)) {
         std::fprintf(stderr, "aquí no se puede arrancar un escritorio X: %s\n", motivo.c_str());
-        delete escritorio;
         return tulma::pruebas::exigirEscritorio() ? 1 : 0;
     }
-    agente = new tulma::pruebas::Proceso({});
-    atspi_init();
-    for (const std::string& p : PROGRAMAS) {
-        benchmark::RegisterBenchmark(("estado_agente/" + p).c_str(), BM_EstadoDelAgente, p)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(10);
-        benchmark::RegisterBenchmark(("libatspi_plano/" + p).c_str(), BM_RecorridoLibatspi, p)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+    auto plataforma = tulma::crearPlataformaReal(motivo);
+    if (!plataforma) {
+        std::fprintf(stderr, "el escritorio no contesta: %s\n", motivo.c_str());
+        return 1;
     }
+    tulma::Agente propio(*plataforma);
+    agente = new tulma::pruebas::Proceso({});
+    pyatspi = new tulma::pruebas::Proceso(
+        "/usr/bin/python3", {std::string(TULMA_FUENTES) + "/bench/linux/recorrido_pyatspi.py"});
+    for (const Programa& p : PROGRAMAS)
+        benchmark::RegisterBenchmark(("estado_y_pyatspi/" + p.nombre).c_str(), BM_LadoALado,
+                                     p.nombre)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(RONDAS);
+    const std::string calculadora = PROGRAMAS.front().nombre;
+    benchmark::RegisterBenchmark(("coste_fijo/" + calculadora).c_str(), BM_CosteFijo, &propio,
+                                 calculadora)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(RONDAS);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\n%-22s %14s %14s %8s\n", "programa", "agente ms/nodo", "libatspi ms/nodo",
-                "veces");
-    for (const std::string& p : PROGRAMAS) {
-        const double a = sumaAgente[p].porNodo(), l = sumaPlana[p].porNodo();
-        std::printf("%-22s %14.3f %16.3f %8.2f\n", p.c_str(), a, l, a > 0 ? l / a : 0);
+    std::printf("\nMedians of %d runs each, the agent's estado and the pyatspi walk in turn:\n",
+                RONDAS);
+    std::printf("%-22s %7s %12s %7s %12s %7s\n", "program", "nodes", "estado ms", "nodes",
+                "pyatspi ms", "ratio");
+    for (const Programa& p : PROGRAMAS) {
+        const Medidas& m = medidas[p.nombre];
+        const double a = mediana(m.agente), l = mediana(m.plano);
+        std::printf("%-22s %7.0f %12.1f %7.0f %12.1f %6.1fx\n", p.nombre.c_str(), m.nodosAgente, a,
+                    m.nodosPlano, l, a > 0 ? l / a : 0);
     }
+    std::printf("fixed cost per command, %s: %.1f ms\n", calculadora.c_str(),
+                mediana(medidas[calculadora].fijo));
+    std::fflush(stdout);
+    delete pyatspi;
     delete agente;
-    delete escritorio;
+    // The desktop goes first; the backend of this process is left as it is, since its
+    // connections would only fail once their servers are gone.
+    escritorio.reset();
     benchmark::Shutdown();
-    return 0;
+    std::_Exit(0);
 }

@@ -137,7 +137,9 @@ void comprobarElemento(Agente& agente, const Elemento& el) {
 
 Json programaInfo(Agente& agente, Pid pid) {
     const auto app = agente.plataforma.aplicacionConPid(pid);
-    Json r = {{"pid", pid}, {"nombre", app && app->nombre ? *app->nombre : std::string()}};
+    // The name comes from the application itself: cut like any name it gives.
+    Json r = {{"pid", pid},
+              {"nombre", app && app->nombre ? recortar(*app->nombre, TOPE_NOMBRE) : std::string()}};
     if (app && app->bundle) r["bundle"] = *app->bundle;
     return r;
 }

@@ -61,7 +61,7 @@ ListaVentanas ventanasVisibles(Agente& agente) {
             break;
         }
         lista.ventanas.push_back(
-            {*pid, recortar(v.titulo.value_or(""), TOPE_TITULO_VENTANA), v.limites});
+            {*pid, recortar(v.titulo.value_or(""), TOPE_TITULO_VENTANA), v.limites, v.id});
     }
     return lista;
 }

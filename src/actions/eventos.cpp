@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/efectos.h"
 #include "core/parada.h"
 
 namespace tulma {
@@ -37,16 +38,14 @@ Evento eventoRaton(Punto p, TipoRaton tipo) {
     return e;
 }
 
-// A press and release of one key; the hold between them is a plain sleep because a stop must
-// never leave a key held down. A stop before the press ends the command there.
-void pulsarYSoltar(Agente& agente, Evento abajo, std::int64_t esperaMicros) {
+// A press and release of one key through the gate; the hold is a plain sleep because a stop must
+// never leave a key held down.
+void pulsarYSoltar(Agente& agente, Evento abajo, std::int64_t esperaMicros,
+                   const Guardia& guardia) {
     Evento arriba = abajo;
     abajo.abajo = true;
     arriba.abajo = false;
-    comprobarParada(agente);
-    agente.plataforma.publicarEvento(abajo);
-    agente.plataforma.dormirMicros(esperaMicros);
-    agente.plataforma.publicarEvento(arriba);
+    publicarPulsacion(agente, abajo, arriba, esperaMicros, guardia);
 }
 
 }  // namespace
@@ -65,12 +64,11 @@ std::uint64_t banderas(const Json& valor) {
 }
 
 void moverRaton(Agente& agente, Punto p) {
-    comprobarParada(agente);
-    agente.plataforma.publicarEvento(eventoRaton(p, TipoRaton::Mover));
+    publicar(agente, eventoRaton(p, TipoRaton::Mover));
 }
 
 void pulsarBotones(Agente& agente, Punto p, bool derecho, std::int64_t veces, std::uint64_t flags,
-                   const std::function<void()>& entreClics) {
+                   const std::function<void()>& entreClics, const std::function<void()>& antes) {
     const TipoRaton tipoAbajo = derecho ? TipoRaton::DerechoAbajo : TipoRaton::IzquierdoAbajo;
     const TipoRaton tipoArriba = derecho ? TipoRaton::DerechoArriba : TipoRaton::IzquierdoArriba;
     const std::int64_t clics = veces >= 2 ? veces : 1;
@@ -81,13 +79,9 @@ void pulsarBotones(Agente& agente, Punto p, bool derecho, std::int64_t veces, st
         abajo.banderas = arriba.banderas = flags;
         // The first click may bring another window over the point: every later click is
         // posted only once the point has been checked again. A click refused here leaves the
-        // earlier ones made, as a refusal after any action does.
-        if (i > 1 && entreClics) entreClics();
-        // A stop ends the command before a click, never between a button's down and up.
-        comprobarParada(agente);
-        agente.plataforma.publicarEvento(abajo);
-        agente.plataforma.dormirMicros(PULSACION_BOTON_US);
-        agente.plataforma.publicarEvento(arriba);
+        // earlier ones made, as a refusal after any action does. A stop ends the command
+        // before a click, never between a button's down and up.
+        publicarPulsacion(agente, abajo, arriba, PULSACION_BOTON_US, i > 1 ? entreClics : antes);
         if (i < clics) agente.plataforma.dormirMicros(HUECO_ENTRE_CLICS_US);
     }
 }
@@ -98,23 +92,19 @@ void clicRaton(Agente& agente, Punto p, bool derecho, std::int64_t veces, std::u
     // The target may react to the pointer arriving (hover menus, tooltips); the settle gives it
     // time to do so before the second look.
     dormir(agente, ESPERA_ASENTAR_MS);
-    if (verificar) verificar();
-    pulsarBotones(agente, p, derecho, veces, flags, entreClics);
+    pulsarBotones(agente, p, derecho, veces, flags, entreClics, verificar);
 }
 
 void arrastrarRaton(Agente& agente, Punto desde, Punto hasta,
                     const std::function<void()>& verificarDesde,
                     const std::function<void(Punto)>& verificarPaso,
-                    const std::function<void()>& verificarHasta, Soltado& soltado) {
-    Plataforma& p = agente.plataforma;
-    const auto boton = [&](TipoRaton tipo, Punto en) {
+                    const std::function<void()>& verificarHasta, Suelta& suelta) {
+    const auto boton = [](TipoRaton tipo, Punto en) {
         Evento e = eventoRaton(en, tipo);
         e.estadoClic = 1;
-        p.publicarEvento(e);
+        return e;
     };
-    const auto arrastrarA = [&](Punto en) {
-        p.publicarEvento(eventoRaton(en, TipoRaton::ArrastrarIzquierdo));
-    };
+    const auto arrastre = [](Punto en) { return eventoRaton(en, TipoRaton::ArrastrarIzquierdo); };
     // The target sees the drag as a hand makes it: moves with the button held, not one jump to
     // the end.
     std::vector<Punto> camino;
@@ -130,55 +120,65 @@ void arrastrarRaton(Agente& agente, Punto desde, Punto hasta,
         for (const Punto& paso : camino) verificarPaso(paso);
     moverRaton(agente, desde);
     dormir(agente, ESPERA_ASENTAR_MS);
-    if (verificarDesde) verificarDesde();
-    boton(TipoRaton::IzquierdoAbajo, desde);
-    Punto aqui = desde;
+    publicar(agente, boton(TipoRaton::IzquierdoAbajo, desde), verificarDesde);
+    // The points the pointer has reached with the button down, each checked right before.
+    std::vector<Punto> recorridos = {desde};
     try {
         for (const Punto& paso : camino) {
             dormir(agente, ESPERA_PASO_ARRASTRE_MS);
-            if (verificarPaso) verificarPaso(paso);
-            arrastrarA(paso);
-            aqui = paso;
+            publicar(agente, arrastre(paso), [&] {
+                if (verificarPaso) verificarPaso(paso);
+            });
+            recorridos.push_back(paso);
         }
         // The drop target gets time to take the drag over it, and the end is checked as it is
-        // then.
+        // then; a stop answered meanwhile drops nothing there.
         dormir(agente, ESPERA_ASENTAR_MS);
-        if (verificarHasta) verificarHasta();
+        publicar(agente, boton(TipoRaton::IzquierdoArriba, hasta), verificarHasta);
     } catch (...) {
-        // Released where it was taken, what was dragged goes back to its place, unless the
-        // start has become a place nothing may be dropped on. The hold is a plain sleep:
-        // nothing may stop the release.
-        bool alOrigen = true;
-        try {
-            if (verificarPaso) verificarPaso(desde);
-        } catch (...) {
-            alOrigen = false;
+        // The drop goes to whatever lies under the pointer: released where it was taken, what
+        // was dragged goes back to its place, unless the start has become a place nothing may
+        // be dropped on; then at the last point of the way that passes its check now. The
+        // hold is a plain sleep and nothing may stop the release: the button is never left
+        // down.
+        // The start first, then back along the way from the furthest point reached.
+        std::vector<Punto> candidatos = {desde};
+        candidatos.insert(candidatos.end(), recorridos.rbegin(), recorridos.rend() - 1);
+        Punto donde = recorridos.back();
+        for (const Punto& candidato : candidatos) {
+            try {
+                if (verificarPaso) verificarPaso(candidato);
+                donde = candidato;
+                break;
+            } catch (...) {
+                // Not a place to drop: the next one back.
+            }
         }
-        const Punto suelta = alOrigen ? desde : aqui;
-        if (alOrigen) arrastrarA(desde);
-        p.dormirMicros(PULSACION_BOTON_US);
-        boton(TipoRaton::IzquierdoArriba, suelta);
-        soltado = alOrigen ? Soltado::EnOrigen : Soltado::EnElSitio;
+        if (donde == desde || donde != recorridos.back())
+            publicarSinParada(agente, arrastre(donde));
+        agente.plataforma.dormirMicros(PULSACION_BOTON_US);
+        publicarSinParada(agente, boton(TipoRaton::IzquierdoArriba, donde));
+        suelta = {true, donde == desde, donde};
         throw;
     }
-    boton(TipoRaton::IzquierdoArriba, hasta);
 }
 
-void pulsarTecla(Agente& agente, std::uint16_t codigo, std::uint64_t flags) {
+void pulsarTecla(Agente& agente, std::uint16_t codigo, std::uint64_t flags,
+                 const Guardia& guardia) {
     Evento e;
     e.clase = Evento::Clase::Tecla;
     e.codigo = codigo;
     e.banderas = flags;
-    pulsarYSoltar(agente, e, PULSACION_TECLA_US);
+    pulsarYSoltar(agente, e, PULSACION_TECLA_US, guardia);
 }
 
-void escribirTrozo(Agente& agente, const std::u16string& texto) {
+void escribirTrozo(Agente& agente, const std::u16string& texto, const Guardia& guardia) {
     Evento e;
     e.clase = Evento::Clase::Texto;
     e.codigo = 0;
     e.banderas = 0;  // a held modifier must not turn the text into shortcuts
     e.texto = texto;
-    pulsarYSoltar(agente, e, PULSACION_TEXTO_US);
+    pulsarYSoltar(agente, e, PULSACION_TEXTO_US, guardia);
 }
 
 }  // namespace tulma

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "actions/efectos.h"
 #include "core/agente.h"
 
 namespace tulma {
@@ -24,15 +25,17 @@ void moverRaton(Agente& agente, Punto p);
 void clicRaton(Agente& agente, Punto p, bool derecho, std::int64_t veces, std::uint64_t flags,
                const std::function<void()>& verificar,
                const std::function<void()>& entreClics = {});
-// The button part of `clicRaton` alone: `veces` clicks at the point.
+// The button part of `clicRaton` alone: `veces` clicks at the point, the gate running `antes`
+// before the first and `entreClics` before each later one.
 void pulsarBotones(Agente& agente, Punto p, bool derecho, std::int64_t veces, std::uint64_t flags,
-                   const std::function<void()>& entreClics = {});
+                   const std::function<void()>& entreClics = {},
+                   const std::function<void()>& antes = {});
 
-// How a drag ended when it failed with the button down.
-enum class Soltado {
-    No,         // the button never went down
-    EnOrigen,   // dragged back to the start and released there
-    EnElSitio,  // released where the pointer was, the start no longer being a place to drop
+// Where a drag that failed with the button down released it.
+struct Suelta {
+    bool ocurrio = false;  // the button went down, and so up again
+    bool enOrigen = false;
+    Punto punto;
 };
 
 // Presses the left button at `desde`, drags to `hasta` in a dozen steps over about 200 ms, and
@@ -40,15 +43,18 @@ enum class Soltado {
 // the pointer first moves, and on each again right before the pointer goes there;
 // `verificarDesde` once the pointer has settled on the start, before the button goes down;
 // `verificarHasta` once it has settled on the end, before the release. A stop or a failure
-// after the button went down releases it at the start (where `verificarPaso` still lets it)
-// and passes the failure on, with `soltado` saying where: the button is never left down.
+// after the button went down releases it at the start when `verificarPaso` passes it then,
+// else at the last point of the way reached that passes it then, and passes the failure on,
+// with `suelta` saying where: the button is never left down.
 void arrastrarRaton(Agente& agente, Punto desde, Punto hasta,
                     const std::function<void()>& verificarDesde,
                     const std::function<void(Punto)>& verificarPaso,
-                    const std::function<void()>& verificarHasta, Soltado& soltado);
+                    const std::function<void()>& verificarHasta, Suelta& suelta);
 
-void pulsarTecla(Agente& agente, std::uint16_t codigo, std::uint64_t flags);
+// One key press and release; the gate runs `guardia` (the focus check) before the press.
+void pulsarTecla(Agente& agente, std::uint16_t codigo, std::uint64_t flags,
+                 const Guardia& guardia = {});
 // Types the text (at most 20 UTF-16 units) in one literal-text key press and release.
-void escribirTrozo(Agente& agente, const std::u16string& texto);
+void escribirTrozo(Agente& agente, const std::u16string& texto, const Guardia& guardia = {});
 
 }  // namespace tulma

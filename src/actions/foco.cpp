@@ -3,6 +3,7 @@
 #include "access/antepasados.h"
 #include "access/lectores.h"
 #include "access/programas.h"
+#include "actions/efectos.h"
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "core/fallo.h"
@@ -39,13 +40,12 @@ bool activar(Agente& agente, Pid pid) {
     if (programaDelanteEs(agente, pid)) return true;
     // Both requests are made: some applications answer only the accessibility attribute, others
     // only the workspace's activation. Neither result says whether it worked; the front does.
-    comprobarParada(agente);
-    agente.plataforma.ponerAtributo(elementoAplicacion(agente, pid), "AXFrontmost",
-                                    Valor::deBooleano(true));
-    if (agente.plataforma.aplicacionConPid(pid)) {
-        comprobarParada(agente);
-        agente.plataforma.activarAplicacion(pid, OpcionActivacion::IgnorandoOtras);
-    }
+    ponerAtributo(agente, elementoAplicacion(agente, pid), "AXFrontmost", Valor::deBooleano(true));
+    if (agente.plataforma.aplicacionConPid(pid))
+        activarAplicacion(agente, pid, OpcionActivacion::IgnorandoOtras);
+    // The system-wide focused application answers live; the workspace's front application
+    // changes only at a turn of the main loop, which each stoppable wait gives it, so every
+    // test below takes the workspace's answer after a turn.
     for (int i = 0; i < ESPERAS_ACTIVAR; ++i) {
         if (programaDelanteEs(agente, pid)) return true;
         dormir(agente, ESPERA_ACTIVAR_MS);

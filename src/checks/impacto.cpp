@@ -23,9 +23,6 @@ namespace {
 constexpr int NIVELES_TEXTO = 2;  // a text target may lie this far below the hit element
 constexpr int NIVELES_DENTRO = 10;
 constexpr double CAJA_MINIMA = 1.0;
-// Up to the window, as deep as a snapshot walks: a password field may hold its editor any
-// number of levels down.
-constexpr Alcance ALCANCE_HASTA_VENTANA{static_cast<int>(TOPE_PROFUNDIDAD), false, false};
 
 Fallo falloOtraVentana(Agente& agente, Pid pid) {
     return fallo(Motivo::TapadoPorOtraVentana, {nombreDePrograma(agente, pid, "otro programa")});
@@ -58,22 +55,15 @@ std::optional<std::string> rolQueRecibe(Agente& agente, const Elemento& el) {
     return rol;
 }
 
-bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
-    bool seguro = false;
-    subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
-        // An ancestor that will not say what it is (no role, or a subrole or role that cannot
-        // be read) may be the password field.
-        const auto subrol = textoLeido(agente, a, "AXSubrole");
-        if (!subrol || *subrol == ROL_SEGURO) return seguro = true;
-        const auto rol = textoLeido(agente, a, "AXRole");
-        seguro = !rol || rol->empty() || *rol == ROL_SEGURO;
-        return seguro || *rol == "AXWindow" || *rol == "AXApplication";
-    });
-    return seguro;
+Elemento campoDeContrasenaDe(Agente& agente, const Elemento& el) {
+    if (esSeguroEnSiMismo(agente, el)) return el;
+    const CampoArriba arriba = campoDeContrasenaArriba(agente, el);
+    if (!arriba.dentro) return {};
+    return arriba.campo ? arriba.campo : el;
 }
 
 bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
-    return esSeguroEnSiMismo(agente, el) || dentroDeCampoDeContrasena(agente, el);
+    return static_cast<bool>(campoDeContrasenaDe(agente, el));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/agente.h"
+#include "snapshot/descripcion.h"
 #include "snapshot/registros.h"
 
 namespace tulma {
@@ -14,10 +15,6 @@ struct VentanaEnPunto {
     std::string nombre;
 };
 
-// True when one of the element's ancestors up to its window is a password field. An editor
-// inside a field may report the focus and be hit in the field's place, so inside a password
-// field, however deep, it is the password field.
-bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el);
 // The role of an element about to get a click, keys or text, read now; nothing when it is a
 // password field or will not say what it is (its subrole or role cannot be read, or it has no
 // role). The subrole is read first, the role only when the subrole does not already tell.
@@ -25,6 +22,10 @@ std::optional<std::string> rolQueRecibe(Agente& agente, const Elemento& el);
 // Whether the element, read now, is a password field, will not say what it is, or lies inside
 // a password field: `rolQueRecibe`, then its ancestors.
 bool esCampoDeContrasena(Agente& agente, const Elemento& el);
+// The password field that `el` is or lies inside (the ancestor that will not say what it is,
+// when that is what refuses it; `el` itself when the walk ran out short of the window), or an
+// empty handle.
+Elemento campoDeContrasenaDe(Agente& agente, const Elemento& el);
 Elemento elementoEn(Agente& agente, Punto p);
 std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p);
 // Throws when a pointer with the button held may not pass over the point: an element or window

@@ -49,6 +49,9 @@ ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
     const std::int64_t i = entero(pedido, "n", 0, 0, N_MAXIMO);
     if (i >= 1 && estado.elementos.size() >= static_cast<std::size_t>(i)) {
         const auto indice = static_cast<std::size_t>(i - 1);
+        // An element gone since the snapshot has changed: no later check may take its
+        // unreadable role for a password field or its unread pid for no program.
+        if (seHaIdo(agente, estado.elementos[indice])) throw falloCambiado();
         return {estado.elementos[indice], &estado, indice};
     }
     throw fallo(Motivo::NNoExiste, {std::to_string(i)});
@@ -76,18 +79,26 @@ ElementoComprobado elementoComprobado(Agente& agente, const Json& pedido) {
 VentanaListada ventanaDeLaLista(Agente& agente, const Json& pedido) {
     if (!agente.ultimasVentanas) throw fallo(Motivo::SinListaVentanas);
     const std::vector<VentanaListada>& lista = *agente.ultimasVentanas;
-    // The index names a place in the list: a window that came, went, moved or was renamed may
-    // have changed what that place holds.
+    // The index names a place in the list: a window that came, went or moved may have changed
+    // what that place holds. A window the platform names by its own identity is the same one
+    // however its application rewrites its title; one without is known by its title too.
     const std::vector<VentanaListada> ahora = ventanasVisibles(agente).ventanas;
     const auto misma = [](const VentanaListada& a, const VentanaListada& b) {
-        return a.pid == b.pid && a.titulo == b.titulo && parecida(a.caja, b.caja);
+        if (a.id != b.id || a.pid != b.pid || !parecida(a.caja, b.caja)) return false;
+        return a.id.has_value() || a.titulo == b.titulo;
     };
     if (!std::equal(lista.begin(), lista.end(), ahora.begin(), ahora.end(), misma))
         throw fallo(Motivo::ListaVentanasVieja);
-    const std::int64_t i = entero(pedido, "ventana", 0, 0, N_MAXIMO);
+    // A refusal names the number the request gave, never one it did not: a missing, negative
+    // or non-numeric value gets a message without a number.
+    const Json* valor = valorDe(pedido, "ventana");
+    const bool numero = valor && valor->is_number();
+    const std::int64_t i = numero ? enteroDe(*valor) : 0;
     if (i >= 1 && lista.size() >= static_cast<std::size_t>(i))
         return lista[static_cast<std::size_t>(i - 1)];
-    throw fallo(Motivo::VentanaNoExiste, {std::to_string(i)});
+    if (i >= 1 && valor->is_number_integer())
+        throw fallo(Motivo::VentanaNoExiste, {std::to_string(i)});
+    throw fallo(Motivo::VentanaSinNumero);
 }
 
 std::optional<Punto> puntoPedido(Agente& agente, const Json& pedido) {

@@ -85,18 +85,25 @@ Json puntoJSON(Punto p) {
 Json ordenArrastrar(Agente& agente, const Json& pedido) {
     const Extremo desde = desdeDe(agente, pedido);
     const Extremo hasta = hastaDe(agente, pedido);
-    Soltado soltado = Soltado::No;
+    Suelta suelta;
     const auto paso = [&agente](Punto p) { comprobarPaso(agente, p); };
+    // A failure after the button went down says where it came up again.
+    const auto conSuelta = [&suelta](Fallo& f) {
+        f.datos["soltado_en_origen"] = suelta.enOrigen;
+        f.datos["soltado_en"] = puntoJSON(suelta.punto);
+    };
     try {
         arrastrarRaton(agente, desde.punto, hasta.punto, desde.comprobarOtraVez, paso,
-                       hasta.comprobarOtraVez, soltado);
+                       hasta.comprobarOtraVez, suelta);
     } catch (Fallo& f) {
-        if (soltado != Soltado::No) f.datos["soltado_en_origen"] = soltado == Soltado::EnOrigen;
+        if (suelta.ocurrio) conSuelta(f);
         throw;
+    } catch (const EscritorioPerdido&) {
+        throw;  // nothing more can be posted: the desktop itself is gone
     } catch (...) {
-        if (soltado == Soltado::No) throw;
+        if (!suelta.ocurrio) throw;
         Fallo f = fallo(Motivo::Interno);
-        f.datos["soltado_en_origen"] = soltado == Soltado::EnOrigen;
+        conSuelta(f);
         throw f;
     }
     return {{"hecho", true},

@@ -2,11 +2,13 @@
 
 #include "access/lectores.h"
 #include "access/programas.h"
+#include "actions/efectos.h"
 #include "actions/eventos.h"
 #include "checks/huella.h"
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -31,8 +33,24 @@ Json respuestaRaton(Punto p) {
     return Json{{"hecho", true}, {"metodo", "raton"}, {"punto", Json::array({p.x, p.y})}};
 }
 
+// The checks before the first event: an application that did not answer one of their reads
+// makes them refuse, and the refusal names it rather than what the missing answer looked like.
+template <typename F>
+auto antesDeActuar(Agente& agente, F&& comprobar) {
+    try {
+        return comprobar();
+    } catch (const Fallo& f) {
+        if (f.codigo == "parado") throw;
+        if (const auto pid = agente.plataforma.procesoSinRespuesta())
+            throw fallo(Motivo::ProgramaNoResponde,
+                        {nombreDePrograma(agente, *pid, "El programa")});
+        throw;
+    }
+}
+
 Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsacion) {
-    const ElementoComprobado e = elementoComprobado(agente, pedido);
+    const ElementoComprobado e =
+        antesDeActuar(agente, [&] { return elementoComprobado(agente, pedido); });
     const Elemento& el = e.el;
     const Pid pid = e.pid;
     const bool completo = e.completo;
@@ -45,14 +63,13 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
         const auto nombres = acciones(agente, el);
         // The checks of a slow application may take seconds: a stop in the meantime wins.
         const bool pulsable = std::find(nombres.begin(), nombres.end(), "AXPress") != nombres.end();
-        if (pulsable) comprobarParada(agente);
-        if (pulsable && agente.plataforma.realizarAccion(el, "AXPress") == errorax::exito)
+        if (pulsable && realizarAccion(agente, el, "AXPress") == errorax::exito)
             return Json{{"hecho", true},
                         {"metodo", "accesibilidad"},
                         {"programa", programaInfo(agente, pid)}};
     }
 
-    const Punto centro = centroComprobado(agente, el, pid);
+    const Punto centro = antesDeActuar(agente, [&] { return centroComprobado(agente, el, pid); });
     const auto comprobarPuntoDelElemento = [&] { comprobarCentro(agente, el, centro, pid); };
     clicRaton(
         agente, centro, pulsacion.derecho, pulsacion.veces, pulsacion.flags,
@@ -69,10 +86,12 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
 }
 
 Json clicEnPunto(Agente& agente, const Json& pedido, const Pulsacion& pulsacion) {
-    const auto punto = puntoPedido(agente, pedido);
-    if (!punto) throw fallo(Motivo::FaltaQuePulsar);
-    const Punto p = *punto;
-    comprobarMismoElemento(agente, p, pedido, true);
+    const Punto p = antesDeActuar(agente, [&] {
+        const auto punto = puntoPedido(agente, pedido);
+        if (!punto) throw fallo(Motivo::FaltaQuePulsar);
+        comprobarMismoElemento(agente, *punto, pedido, true);
+        return *punto;
+    });
     const auto comprobarElPunto = [&] { puntoPedido(agente, pedido); };
     clicRaton(
         agente, p, pulsacion.derecho, pulsacion.veces, pulsacion.flags,
@@ -93,7 +112,7 @@ Json ordenClic(Agente& agente, const Json& pedido) {
     Pulsacion pulsacion;
     const std::string* boton = cadenaDe(pedido, "boton");
     pulsacion.derecho = boton && *boton == "derecho";
-    pulsacion.veces = entero(pedido, "veces", 1, 1, VECES_CLIC_MAXIMAS);
+    pulsacion.veces = entero(pedido, clic::veces);
     const Json* modificadores = valorDe(pedido, "modificadores");
     pulsacion.flags = modificadores ? banderas(*modificadores) : 0;
 

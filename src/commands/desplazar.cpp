@@ -6,10 +6,12 @@
 #include "access/antepasados.h"
 #include "access/lectores.h"
 #include "access/programas.h"
+#include "actions/efectos.h"
 #include "actions/eventos.h"
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -143,27 +145,27 @@ Fallo trasPasos(const Fallo& f, std::int64_t hechos, std::int64_t pasos) {
 
 Json ordenDesplazar(Agente& agente, const Json& pedido) {
     const Lugar lugar = lugarDe(agente, pedido);
-    const std::int64_t pasos = entero(pedido, "cantidad", PASOS_POR_DEFECTO, 1, PASOS_MAXIMOS);
+    const std::int64_t pasos = entero(pedido, desplazar::cantidad);
     const Ruedas ruedas = ruedasDe(pedido);
 
     moverRaton(agente, lugar.punto);
     dormir(agente, ESPERA_PUNTERO_MS);
-    for (std::int64_t i = 0; i < pasos; ++i) {
-        if (i > 0) avisarProgreso(agente, "desplazar", i, pasos);
-        try {
-            (i == 0 ? lugar.comprobar : lugar.comprobarLuego)();
-            comprobarParada(agente);
-        } catch (const Fallo& f) {
-            if (i == 0) throw;
-            throw trasPasos(f, i, pasos);
+    std::int64_t hechos = 0;
+    try {
+        while (hechos < pasos) {
+            if (hechos > 0) avisarProgreso(agente, "desplazar", hechos, pasos);
+            Evento rueda;
+            rueda.clase = Evento::Clase::Rueda;
+            rueda.punto = lugar.punto;
+            rueda.rueda1 = ruedas.vertical;
+            rueda.rueda2 = ruedas.horizontal;
+            publicar(agente, rueda, hechos == 0 ? lugar.comprobar : lugar.comprobarLuego);
+            ++hechos;
+            dormir(agente, ESPERA_PASO_MS);
         }
-        Evento rueda;
-        rueda.clase = Evento::Clase::Rueda;
-        rueda.punto = lugar.punto;
-        rueda.rueda1 = ruedas.vertical;
-        rueda.rueda2 = ruedas.horizontal;
-        agente.plataforma.publicarEvento(rueda);
-        dormir(agente, ESPERA_PASO_MS);
+    } catch (const Fallo& f) {
+        if (hechos == 0) throw;
+        throw trasPasos(f, hechos, pasos);
     }
     return {{"hecho", true},
             {"punto", Json::array({lugar.punto.x, lugar.punto.y})},

@@ -4,6 +4,7 @@
 #include "access/lectores.h"
 #include "access/programas.h"
 #include "access/texto.h"
+#include "actions/efectos.h"
 #include "actions/foco.h"
 #include "checks/huella.h"
 #include "checks/referencias.h"
@@ -70,15 +71,10 @@ Json ordenEnfocar(Agente& agente, const Json& pedido) {
                                                           : ventanaDe(agente, app);
     if (ventana) {
         comprobarElemento(agente, ventana);
-        Plataforma& plataforma = agente.plataforma;
-        if (booleano(atributo(agente, ventana, "AXMinimized")).value_or(false)) {
-            comprobarParada(agente);
-            plataforma.ponerAtributo(ventana, "AXMinimized", Valor::deBooleano(false));
-        }
-        comprobarParada(agente);
-        plataforma.ponerAtributo(ventana, "AXMain", Valor::deBooleano(true));
-        comprobarParada(agente);
-        plataforma.realizarAccion(ventana, "AXRaise");
+        if (booleano(atributo(agente, ventana, "AXMinimized")).value_or(false))
+            ponerAtributo(agente, ventana, "AXMinimized", Valor::deBooleano(false));
+        ponerAtributo(agente, ventana, "AXMain", Valor::deBooleano(true));
+        realizarAccion(agente, ventana, "AXRaise");
     }
     const bool hecho = activar(agente, pid);
 

@@ -9,6 +9,7 @@
 #include "access/lectores.h"
 #include "access/programas.h"
 #include "access/texto.h"
+#include "actions/efectos.h"
 #include "actions/eventos.h"
 #include "actions/foco.h"
 #include "actions/teclas.h"
@@ -150,9 +151,8 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     if (!campo && !delante) throw falloSinDelante();
     if (campo) {
         bool enfocadoYa = false;
-        if (delante) comprobarParada(agente);
-        if (delante && agente.plataforma.ponerAtributo(campo, "AXFocused",
-                                                       Valor::deBooleano(true)) == errorax::exito) {
+        if (delante &&
+            ponerAtributo(agente, campo, "AXFocused", Valor::deBooleano(true)) == errorax::exito) {
             dormir(agente, ESPERA_FOCO_MS);
             const Elemento foco = campoConFoco(agente, pid);
             enfocadoYa = foco && mismoCampo(agente, foco, campo);
@@ -184,8 +184,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     // Whether anything has gone out: the focus is checked once more after the last of it.
     bool enviado = false;
     const auto enviarPieza = [&](const std::u16string& pieza) {
-        comprobarFocoSigue();
-        escribirTrozo(agente, pieza);
+        escribirTrozo(agente, pieza, comprobarFocoSigue);
         enviado = true;
     };
 
@@ -193,8 +192,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         const auto a = teclaParaCaracter(agente, "a");
         pulsarTecla(agente, a ? a->codigo : 0, BANDERA_CMD);
         dormir(agente, ESPERA_BORRAR_MS);
-        comprobarFocoSigue();
-        pulsarTecla(agente, TECLA_BORRAR, 0);
+        pulsarTecla(agente, TECLA_BORRAR, 0, comprobarFocoSigue);
         enviado = true;
         dormir(agente, ESPERA_BORRAR_MS);
     }
@@ -218,8 +216,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     for (const std::string& c : todos) {
         if (esSalto(c)) {
             enviarTrozo();
-            comprobarFocoSigue();
-            pulsarTecla(agente, TECLA_INTRO, banderasSalto);
+            pulsarTecla(agente, TECLA_INTRO, banderasSalto, comprobarFocoSigue);
             enviado = true;
             escritos += 1;
             dormir(agente, ESPERA_TRAS_SALTO_MS);
@@ -244,8 +241,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
 
     if (esVerdadero(pedido, "intro_al_final")) {
         dormir(agente, ESPERA_ANTES_INTRO_MS);
-        comprobarFocoSigue();
-        pulsarTecla(agente, TECLA_INTRO, 0);
+        pulsarTecla(agente, TECLA_INTRO, 0, comprobarFocoSigue);
         enviado = true;
     }
     // The focus may move between the check before the last chunk and the chunk itself; that

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "access/web.h"
+#include "actions/web.h"
 #include "commands/ordenes.h"
 #include "core/parametros.h"
 

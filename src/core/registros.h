@@ -43,6 +43,7 @@ struct VentanaListada {
     Pid pid = 0;
     std::string titulo;  // as listed: cut, "" when unreadable
     Rect caja;
+    std::optional<std::uint64_t> id;  // the window's identity, where the platform gives one
 };
 
 }  // namespace tulma

@@ -1,21 +1,56 @@
 #include "snapshot/descripcion.h"
 
+#include "access/antepasados.h"
 #include "access/lectores.h"
 #include "access/texto.h"
 #include "core/limites.h"
+#include "snapshot/arbol.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
 
 namespace tulma {
 
+namespace {
+
+// Up to the window, as deep as a snapshot walks: a password field may hold its editor any
+// number of levels down.
+constexpr Alcance ALCANCE_HASTA_VENTANA{static_cast<int>(TOPE_PROFUNDIDAD), false, false};
+
+}  // namespace
+
+CampoArriba campoDeContrasenaArriba(Agente& agente, const Elemento& el) {
+    bool seguro = false;
+    bool arriba = false;  // the window or the application was reached
+    int vistos = 0;
+    Elemento hallado = subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
+        ++vistos;
+        // An ancestor that will not say what it is (no role, or a subrole or role that cannot
+        // be read) may be the password field.
+        const auto subrol = textoLeido(agente, a, "AXSubrole");
+        if (!subrol || *subrol == ROL_SEGURO) return seguro = true;
+        const auto rol = textoLeido(agente, a, "AXRole");
+        seguro = !rol || rol->empty() || *rol == ROL_SEGURO;
+        arriba = !seguro && (*rol == "AXWindow" || *rol == "AXApplication");
+        return seguro || arriba;
+    });
+    if (seguro) return {true, std::move(hallado)};
+    // The reach ran out with ancestors still above: a password field may be one of them.
+    return {!arriba && vistos >= ALCANCE_HASTA_VENTANA.elementos, {}};
+}
+
+bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+    return campoDeContrasenaArriba(agente, el).dentro;
+}
+
 Json infoElemento(Agente& agente, const Elemento& el) {
     const std::string rol = textoDe(agente, el, "AXRole");
     const auto subrol = cadena(atributo(agente, el, "AXSubrole"));
-    const bool seguro = esCampoDeContrasena(rol, subrol.value_or(""));
+    const bool seguro =
+        esCampoDeContrasena(rol, subrol.value_or("")) || dentroDeCampoDeContrasena(agente, el);
 
     std::string nombre = textoDe(agente, el, "AXTitle");
     if (nombre.empty()) nombre = textoDe(agente, el, "AXDescription");
-    if (nombre.empty() && rol == "AXStaticText") nombre = textoDe(agente, el, "AXValue");
+    if (nombre.empty() && rol == "AXStaticText" && !seguro) nombre = textoDe(agente, el, "AXValue");
     if (nombre.empty()) nombre = textoDe(agente, el, "AXPlaceholderValue");
     if (nombre.empty()) {
         if (const Elemento etiqueta = elementoDe(agente, el, "AXTitleUIElement")) {
@@ -50,10 +85,13 @@ std::shared_ptr<Candidato> candidatoEnfocado(Agente& agente, const Elemento& el,
     if (!seguro && d.contains("valor")) valor = d["valor"].get<std::string>();
     std::vector<std::string> estados = {"enfocado"};
     if (seguro) estados.push_back("contraseña");
-    return std::make_shared<Candidato>(el, orden, std::move(rol), std::move(subrol),
-                                       d["nombre"].get<std::string>(), std::move(valor),
-                                       std::move(estados), caja, true, seguro,
-                                       datosHuella(agente, el).base, Rect::infinito(), 0, false);
+    // A fingerprint's read takes the value with the rest: inside a password field the name
+    // is all it keeps, as for the field itself.
+    std::string nombre = d["nombre"].get<std::string>();
+    std::string base = seguro ? nombre : datosHuella(agente, el).base;
+    return std::make_shared<Candidato>(
+        el, orden, std::move(rol), std::move(subrol), std::move(nombre), std::move(valor),
+        std::move(estados), caja, true, seguro, std::move(base), Rect::infinito(), 0, false);
 }
 
 }  // namespace tulma

@@ -286,7 +286,8 @@ Json fotografiar(Agente& agente, Pid pid, const Elemento& app, const Elemento& v
         {"elementos", std::move(lista)},
         {"resto", std::move(resto)},
         {"recortado", recortado},
-        {"completo", r.completo},
+        // A node that did not answer leaves a hole that nothing in the reply shows.
+        {"completo", r.completo && r.sinLeer == 0},
         {"visitados", r.visitados},
         {"mejorados", Json(agente.pidsMejorados)},
     };

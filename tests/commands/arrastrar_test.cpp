@@ -62,7 +62,7 @@ TEST(Arrastrar, UnaParadaConElBotonAbajoSueltaEnElOrigen) {
         3);
     const Fallo f = prueba::falloDe([&] { return ordenArrastrar(b.agente, PEDIDO); });
     EXPECT_EQ(f.codigo, "parado");
-    EXPECT_EQ(f.datos, (Json{{"soltado_en_origen", true}}));
+    EXPECT_EQ(f.datos, (Json{{"soltado_en_origen", true}, {"soltado_en", Json::array({100, 40})}}));
     const auto r = raton(*b.d);
     ASSERT_EQ(r.size(), 7u);  // move, press, three dragged moves, back, release
     EXPECT_EQ(r[1], "boton1 ficha");
@@ -100,7 +100,7 @@ TEST(Arrastrar, UnaVentanaDeTulmaEnElCaminoCortaElArrastre) {
                                R"(, "Height": 400}}}]}])"));
         const Fallo f = prueba::falloDe([&] { return ordenArrastrar(b.agente, PEDIDO); });
         EXPECT_EQ(f.codigo, "ventana_tulma") << f.mensaje;
-        EXPECT_EQ(f.datos, (Json{{"soltado_en_origen", c.enOrigen}}));
+        EXPECT_EQ(f.datos, (Json{{"soltado_en_origen", c.enOrigen}, {"soltado_en", c.suelta}}));
         const auto botones = lineas(*b.d, "boton");
         ASSERT_EQ(botones.size(), 2u);
         EXPECT_EQ(botones[1]["punto"], c.suelta);

@@ -23,7 +23,10 @@ namespace tulma::pruebas {
 class Proceso {
 public:
     // Runs TULMA_BINARIO with these arguments.
-    explicit Proceso(std::vector<std::string> argumentos) {
+    explicit Proceso(std::vector<std::string> argumentos)
+        : Proceso(TULMA_BINARIO, std::move(argumentos)) {}
+    // Runs another program with these arguments.
+    Proceso(std::string binario, std::vector<std::string> argumentos) {
         int entrada[2], salida[2];
         if (pipe(entrada) != 0 || pipe(salida) != 0) throw std::runtime_error("pipe");
         pid_ = fork();
@@ -36,7 +39,6 @@ public:
             close(salida[0]);
             close(salida[1]);
             std::vector<char*> argv;
-            std::string binario = TULMA_BINARIO;
             argv.push_back(binario.data());
             for (auto& a : argumentos) argv.push_back(a.data());
             argv.push_back(nullptr);

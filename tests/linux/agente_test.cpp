@@ -18,17 +18,9 @@ namespace tulma {
 namespace {
 
 using nlohmann::json;
+using pruebas::centro;
 using pruebas::esperarHasta;
-
-std::string salidaDe(const std::string& orden) {
-    std::string r;
-    if (FILE* f = popen(orden.c_str(), "r")) {
-        char buf[4096];
-        while (const std::size_t n = fread(buf, 1, sizeof buf, f)) r.append(buf, n);
-        pclose(f);
-    }
-    return r;
-}
+using pruebas::salidaDe;
 
 class AgenteLinuxTest : public ::testing::Test {
 protected:
@@ -36,12 +28,8 @@ protected:
         char plantilla[] = "/tmp/tulma-clave-XXXXXX";
         if (mkdtemp(plantilla)) carpeta_ = plantilla;
         setenv("TULMA_PRUEBA_CLAVE", (carpeta_ + "/clave").c_str(), 1);
-        entorno_ = new pruebas::AgenteEnEscritorio();
-        if (!entorno_->arrancar({TULMA_VENTANA_PRUEBA, "gtk3-widget-factory", "gnome-calculator"},
-                                motivo_)) {
-            delete entorno_;
-            entorno_ = nullptr;
-        }
+        entorno_ = pruebas::AgenteEnEscritorio::crear(
+            {TULMA_VENTANA_PRUEBA, "gtk3-widget-factory", "gnome-calculator"}, motivo_);
     }
     static void TearDownTestSuite() {
         delete entorno_;
@@ -69,12 +57,6 @@ protected:
                 el.value("nombre", "").find(nombre) != std::string::npos)
                 return el;
         return std::nullopt;
-    }
-
-    static std::pair<double, double> centro(const json& el) {
-        const json& c = el["caja"];
-        return {c[0].get<double>() + c[2].get<double>() / 2,
-                c[1].get<double>() + c[3].get<double>() / 2};
     }
 
     void delante(const std::string& programa) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/proceso.h"
@@ -130,13 +131,26 @@ public:
         return true;
     }
 
+    // A suite's shared agent: started, or null with `motivo` when the desktop cannot start.
+    static AgenteEnEscritorio* crear(const std::vector<std::string>& apps, std::string& motivo) {
+        auto e = std::make_unique<AgenteEnEscritorio>();
+        return e->arrancar(apps, motivo) ? e.release() : nullptr;
+    }
+
     // Sends a request under a fresh id and gives back the reply carrying that id.
     nlohmann::json pedir(nlohmann::json pedido, int ms = 15000) {
+        return respuestaA(enviar(std::move(pedido)), ms);
+    }
+    // The same in two halves, for a test that acts while the command runs.
+    int enviar(nlohmann::json pedido) {
         pedido["id"] = ++id_;
         agente_->enviar(pedido);
+        return id_;
+    }
+    nlohmann::json respuestaA(int id, int ms = 15000) {
         for (;;) {
             nlohmann::json r = agente_->respuesta(ms);
-            if (r.value("id", nlohmann::json()) == id_) return r;
+            if (r.value("id", nlohmann::json()) == id) return r;
         }
     }
 
@@ -147,6 +161,24 @@ private:
     std::unique_ptr<Proceso> agente_;
     int id_ = 0;
 };
+
+// What a shell command prints on standard output.
+inline std::string salidaDe(const std::string& orden) {
+    std::string r;
+    if (FILE* f = popen(orden.c_str(), "r")) {
+        char buf[4096];
+        while (const std::size_t n = fread(buf, 1, sizeof buf, f)) r.append(buf, n);
+        pclose(f);
+    }
+    return r;
+}
+
+// The centre of an element's box in a reply.
+inline std::pair<double, double> centro(const nlohmann::json& el) {
+    const nlohmann::json& c = el["caja"];
+    return {c[0].get<double>() + c[2].get<double>() / 2,
+            c[1].get<double>() + c[3].get<double>() / 2};
+}
 
 // Polls a condition for up to `ms`.
 template <typename F>

@@ -110,7 +110,17 @@ protected:
             }
             return n == 2;
         };
-        if (!esperarHasta(abiertas, 120000)) motivo_ = "LibreOffice no ha abierto sus documentos";
+        // Its windows come before their documents have loaded and their frames have their
+        // titles: the text document is waited for as a user would, until its text shows.
+        const auto cargado = [] {
+            const json r = entorno_->pedir(
+                {{"orden", "enfocar"}, {"programa", "soffice"}, {"titulo", "notas"}});
+            if (!r.value("ok", false)) return false;
+            const json e = entorno_->pedir({{"orden", "estado"}, {"tope_ms", TOPE_MS}});
+            return e.dump().find("Primer párrafo") != std::string::npos;
+        };
+        if (!esperarHasta(abiertas, 120000) || !esperarHasta(cargado, 60000))
+            motivo_ = "LibreOffice no ha abierto sus documentos";
     }
     static void TearDownTestSuite() {
         delete entorno_;

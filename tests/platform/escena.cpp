@@ -30,6 +30,7 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
          "escena.json: programas[0].arbol.desplazable: número fuera de rango"},
         {R"({"programas": [{"pid": 1, "arbol": {"desplazable": "10"}}]})",
          "escena.json: programas[0].arbol.desplazable: se esperaba un número"},
+        {R"({"delante_congelado": 1})", "escena.json: delante_congelado: se esperaba true o false"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXChildren": [{"id": "a"}, {"id": "a"}]}}]})",
          "escena.json: programas[0].arbol.AXChildren[1].id: id repetido «a»"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXTitleUIElement": {"ref": "nadie"}}}]})",

@@ -11,8 +11,10 @@ namespace {
 using namespace prueba;
 
 // The description reads each attribute on its own, in a fixed order; AXValue is read once more
-// for the name of a static text. `lecturas` is how many reads the description makes, counted by
-// a marker element whose title the desktop sets to the number of reads so far.
+// for the name of a static text. Before any of its text, an element not itself a password field
+// is judged by its ancestors: here its parent, the window, whose subrole and role tell (3 reads).
+// `lecturas` is how many reads the description makes, counted by a marker element whose title the
+// desktop sets to the number of reads so far.
 TEST(InfoElemento, NombreValorCajaYLecturas) {
     const auto con = [](Json n, const Json& extra) {
         n.update(extra);
@@ -28,19 +30,19 @@ TEST(InfoElemento, NombreValorCajaYLecturas) {
         {"boton",
          nodo("AXButton", "Abrir", 1, 2, 30, 40),
          {{"rol", "AXButton"}, {"nombre", "Abrir"}, {"caja", {1, 2, 30, 40}}},
-         6},
+         9},
         {"boton_con_valor",
          con(nodo("AXButton", "Abrir"), {{"AXValue", 1}}),
          {{"rol", "AXButton"}, {"nombre", "Abrir"}, {"caja", {10, 10, 80, 20}}},
-         6},
+         9},
         {"texto",
          texto("Hola"),
          {{"rol", "AXStaticText"}, {"nombre", "Hola"}, {"caja", {10, 10, 60, 16}}},
-         8},
+         11},
         {"texto_titulado",
          con(texto("valor"), {{"AXTitle", "Título"}}),
          {{"rol", "AXStaticText"}, {"nombre", "Título"}, {"caja", {10, 10, 60, 16}}},
-         6},
+         9},
         {"campo",
          con(nodo("AXTextField", ""),
              {{"AXPlaceholderValue", "Buscar"}, {"AXValue", "gatos"}, {"AXSubrole", ""}}),
@@ -49,11 +51,11 @@ TEST(InfoElemento, NombreValorCajaYLecturas) {
           {"subrol", ""},
           {"valor", "gatos"},
           {"caja", {10, 10, 80, 20}}},
-         8},
+         11},
         {"etiquetado",
          con(nodo("AXTextField", ""), {{"AXTitleUIElement", {{"ref", "etiqueta"}}}}),
          {{"rol", "AXTextField"}, {"nombre", ""}, {"caja", {10, 10, 80, 20}}},
-         10},
+         13},
         {"clave",
          con(nodo("AXTextField", "Clave"), {{"AXSubrole", "AXSecureTextField"}, {"AXValue", "x"}}),
          {{"rol", "AXTextField"},
@@ -69,11 +71,11 @@ TEST(InfoElemento, NombreValorCajaYLecturas) {
          {{"rol", "AXTextArea"},
           {"nombre", std::string(120, 'n') + "\u2026"},
           {"valor", std::string(200, 'v') + "\u2026"}},
-         5},
+         8},
         {"sin_rol",
          {{"AXTitle", "Algo"}, {"AXPosition", {5, 5}}},
          {{"rol", ""}, {"nombre", "Algo"}},
-         6},
+         9},
     };
     Json hijos = {etiqueta, {{"id", "cuenta"}, {"AXRole", "AXGroup"}, {"AXTitle", "0"}}};
     for (const auto& c : casos) hijos.push_back(con(c.nodo, {{"id", c.id}}));

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* I_ACCESIBLE = "org.a11y.atspi.Accessible";
 constexpr const char* I_PROPIEDADES = "org.freedesktop.DBus.Properties";
+constexpr const char* I_VALOR_DBUS = "org.a11y.atspi.Value";
 
 bool es(std::uint32_t rol, std::initializer_list<AtspiRole> roles) {
     return std::find(roles.begin(), roles.end(), static_cast<AtspiRole>(rol)) != roles.end();
@@ -57,20 +58,18 @@ std::uint32_t interfazDe(const std::string& n) {
     return 0;
 }
 
-// Reads an a{sv} reply into calls per key.
-template <typename F>
-void porClave(DBusMessage* r, F&& f) {
+// One property, read with Properties.Get. GetAll is never sent: toolkits in wide use die
+// building its reply (Chromium on a Value, Qt 5 and 6 on an Accessible), while each Get of the
+// same properties answers normally. The Gets of a node go out together, so they cost no more
+// round trips than one GetAll.
+Llamada propiedad(const Objeto& o, const char* interfaz, const char* nombre) {
+    return std::move(Llamada(o, I_PROPIEDADES, "Get").cadena(interfaz).cadena(nombre));
+}
+
+// The value inside a Get's reply, as a variant opened at `v`.
+bool variante(DBusMessage* r, DBusMessageIter& v) {
     DBusMessageIter it;
-    if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return;
-    DBusMessageIter a;
-    dbus_message_iter_recurse(&it, &a);
-    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter e, v;
-        dbus_message_iter_recurse(&a, &e);
-        const auto clave = leer::cadena(e);
-        if (clave && leer::abrirVariante(e, v)) f(*clave, v);
-        dbus_message_iter_next(&a);
-    }
+    return primerArgumento(r, it) && leer::abrirVariante(it, v);
 }
 
 std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::string& bus) {
@@ -89,32 +88,37 @@ std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::strin
     return r2;
 }
 
+// A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
+// application itself is one of its windows, whatever role it gives.
+void comoVentana(const Objeto& o, Nodo& n) {
+    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
+        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
+        n.rol = ATSPI_ROLE_FRAME;
+}
+
 void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, Nodo& n) {
     std::size_t i = 0;
     const auto siguiente = [&](Parte p) -> DBusMessage* { return (partes & p) ? r[i++] : nullptr; };
-    if (DBusMessage* m = siguiente(P_ACCESIBLE)) {
-        porClave(m, [&](const std::string& k, DBusMessageIter& v) {
-            if (k == "Name")
-                n.nombre = leer::cadena(v);
-            else if (k == "Description")
-                n.descripcion = leer::cadena(v);
-            else if (k == "ChildCount")
-                n.numHijos = leer::entero(v);
-            else if (k == "Parent") {
-                // Only the application itself has a parent elsewhere (the registry).
-                n.padre = leer::objeto(v, o.bus);
-                if (n.padre && n.padre->bus != o.bus && o.ruta != RUTA_RAIZ) n.padre.reset();
-            }
-        });
+    DBusMessageIter it;
+    if (partes & P_ACCESIBLE) {
+        // Three properties, each its own reply, in the order they were sent.
+        DBusMessageIter v;
+        if (variante(r[i++], v)) n.nombre = leer::cadena(v);
+        if (variante(r[i++], v)) n.descripcion = leer::cadena(v);
+        if (variante(r[i++], v)) {
+            // Only the application itself has a parent elsewhere (the registry).
+            n.padre = leer::objeto(v, o.bus);
+            if (n.padre && n.padre->bus != o.bus && o.ruta != RUTA_RAIZ) n.padre.reset();
+        }
         if (n.nombre) n.vivo = true;
     }
-    DBusMessageIter it;
     if (DBusMessage* m = siguiente(P_ROL); m && primerArgumento(m, it)) {
         if (const auto rol = leer::entero(it); rol && *rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) {
             n.rol = static_cast<std::uint32_t>(*rol);
             n.vivo = true;
         }
     }
+    comoVentana(o, n);
     if (DBusMessage* m = siguiente(P_ESTADOS);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
         DBusMessageIter a;
@@ -133,6 +137,10 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
         DBusMessageIter a;
         dbus_message_iter_recurse(&it, &a);
         while (const auto s = leer::cadena(a)) n.interfaces |= interfazDe(*s);
+    }
+    if (DBusMessage* m = siguiente(P_HIJOS)) {
+        DBusMessageIter v;
+        if (variante(m, v)) n.numHijos = leer::entero(v);
     }
     if (DBusMessage* m = siguiente(P_EXTENSION);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRUCT) {
@@ -154,11 +162,13 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
 struct Ronda2 {
     bool texto = false, valor = false, marcador = false, etiqueta = false, padre = false,
          cursor = false, listaHijos = false;
+    std::size_t hijos = 0;
 };
 
 Ronda2 planRonda2(const Nodo& n, std::uint32_t partes) {
     Ronda2 p;
-    if (partes & P_HIJOS) p.listaHijos = hijosEnumerables(n) && n.numHijos.value_or(1) > 0;
+    if (partes & P_HIJOS)
+        p.listaHijos = !n.hijos && hijosEnumerables(n) && n.numHijos.value_or(1) > 0;
     if (!n.rol) return p;
     const std::uint32_t rol = *n.rol;
     // A password's text is never fetched, whatever asks for it.
@@ -170,7 +180,11 @@ Ronda2 planRonda2(const Nodo& n, std::uint32_t partes) {
     }
     if (partes & P_MARCADOR) p.marcador = esRolDeTexto(rol) || rol == ATSPI_ROLE_COMBO_BOX;
     if (partes & P_ETIQUETA) p.etiqueta = seEtiqueta(rol);
-    if (partes & P_CONTEXTO) p.padre = esMenu(rol) && n.padre;
+    if (partes & P_CONTEXTO) {
+        p.padre = esMenu(rol) && n.padre;
+        if (rol == ATSPI_ROLE_COMBO_BOX && n.hijos)
+            p.hijos = std::min<std::size_t>(n.hijos->size(), 8);
+    }
     if (partes & P_CURSOR) p.cursor = (n.interfaces & I_TEXTO) && !contrasena;
     return p;
 }
@@ -424,7 +438,7 @@ std::uint32_t partesCompletas(std::uint32_t partes) {
         partes |= P_ROL | P_ESTADOS | P_INTERFACES;
     if (partes & P_CONTEXTO) partes |= P_ACCESIBLE | P_HIJOS;
     // Whether the children may be listed is known from the child count and the states.
-    if (partes & P_HIJOS) partes |= P_ACCESIBLE | P_ESTADOS;
+    if (partes & P_HIJOS) partes |= P_ESTADOS;
     // A control's value is wanted with its label: the naming rules ask for both.
     if (partes & P_VALOR) partes |= P_ETIQUETA;
     return partes;
@@ -433,14 +447,25 @@ std::uint32_t partesCompletas(std::uint32_t partes) {
 namespace {
 
 constexpr std::uint32_t PARTES_RONDA1 =
-    P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_EXTENSION;
+    P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES | P_HIJOS | P_EXTENSION;
+
+// The calls one node's first round sends: one per part, three for name, description and parent.
+std::size_t llamadasRonda1(std::uint32_t partes) {
+    return static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1)) +
+           ((partes & P_ACCESIBLE) ? 2 : 0);
+}
 
 void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int esperaMs) {
-    if (partes & P_ACCESIBLE)
-        lote.enviar(std::move(Llamada(o, I_PROPIEDADES, "GetAll").cadena(I_ACCESIBLE)), esperaMs);
+    if (partes & P_ACCESIBLE) {
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Name"), esperaMs);
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Description"), esperaMs);
+        lote.enviar(propiedad(o, I_ACCESIBLE, "Parent"), esperaMs);
+    }
     if (partes & P_ROL) lote.enviar(Llamada(o, I_ACCESIBLE, "GetRole"), esperaMs);
     if (partes & P_ESTADOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetState"), esperaMs);
     if (partes & P_INTERFACES) lote.enviar(Llamada(o, I_ACCESIBLE, "GetInterfaces"), esperaMs);
+    // The count first: the list is asked in the second round, only of a node that may list it.
+    if (partes & P_HIJOS) lote.enviar(propiedad(o, I_ACCESIBLE, "ChildCount"), esperaMs);
     if (partes & P_EXTENSION)
         lote.enviar(std::move(Llamada(o, "org.a11y.atspi.Component", "GetExtents")
                                   .natural(ATSPI_COORD_TYPE_SCREEN)),
@@ -450,32 +475,159 @@ void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int es
 void leerRespuestas1(const Bus::Lote& lote, std::size_t desde, std::uint32_t partes,
                      const Objeto& o, Nodo& n) {
     DBusMessage* r[8] = {};
-    const auto porNodo = static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1));
+    const std::size_t porNodo = llamadasRonda1(partes);
     for (std::size_t j = 0; j < porNodo; ++j) r[j] = lote.respuesta(desde + j);
     leerRonda1(r, partes, o, n);
 }
 
 void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
                   std::vector<Nodo>& nodos);
-void comboEditable(Bus& bus, int esperaMs, std::vector<Nodo>& nodos);
+void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2& p, int esperaMs);
+void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n);
+void sinListaDeHijos(std::uint32_t partes, const Ronda2& p, Nodo& n);
+
+// Whether a node's second round can go out with its first: the cache gave all its plan rests on
+// (role, interfaces, parent and, where asked, the children).
+bool segundaConPrimera(std::uint32_t partes, std::uint32_t omitir) {
+    constexpr std::uint32_t plan = P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES;
+    return (omitir & plan) == plan && (!(partes & P_HIJOS) || (omitir & P_HIJOS));
+}
 
 }  // namespace
 
 std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_t partes,
-                                         int esperaMs) {
+                                         int esperaMs, std::uint32_t omitir, const Nodo* previo) {
     auto lote = std::make_unique<Bus::Lote>(bus);
-    enviarRonda1(*lote, o, partesCompletas(partes), esperaMs);
+    partes = partesCompletas(partes);
+    enviarRonda1(*lote, o, partes & ~omitir, esperaMs);
+    if (previo && segundaConPrimera(partes, omitir))
+        enviarRonda2(*lote, o, *previo, planRonda2(*previo, partes), esperaMs);
     return lote;
 }
 
 void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t partes,
-                      int esperaMs, Nodo& nodo) {
+                      int esperaMs, Nodo& nodo, std::uint32_t omitir) {
     partes = partesCompletas(partes);
     lote.esperar();
     std::vector<Nodo> nodos(1);
-    leerRespuestas1(lote, 0, partes, o, nodos[0]);
-    segundaRonda(bus, {o}, partes, esperaMs, nodos);
+    if (omitir) nodos[0] = std::move(nodo);
+    const bool junta = omitir && segundaConPrimera(partes, omitir);
+    const Ronda2 plan = junta ? planRonda2(nodos[0], partes) : Ronda2{};
+    leerRespuestas1(lote, 0, partes & ~omitir, o, nodos[0]);
+    if (junta) {
+        leerRonda2(lote, llamadasRonda1(partes & ~omitir), plan, o, nodos[0]);
+        sinListaDeHijos(partes, plan, nodos[0]);
+    } else
+        segundaRonda(bus, {o}, partes, esperaMs, nodos);
     nodo = std::move(nodos[0]);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::leer(Bus& bus, const std::string& nombreBus,
+                                                     int esperaMs, std::size_t tope) {
+    Mensaje r = bus.tantear(
+        Llamada({nombreBus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems"),
+        esperaMs);
+    return deRespuesta(r.get(), nombreBus, tope);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::deRespuesta(DBusMessage* r,
+                                                            const std::string& nombreBus,
+                                                            std::size_t tope) {
+    DBusMessageIter it;
+    if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    CacheAplicacion c;
+    c.bus_ = nombreBus;
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&it, &a);
+    // ((so)(so)(so)iiassusau): the object, its application, its parent, its place among the
+    // parent's children, its child count, interfaces, name, role, description and states. An
+    // entry of any other form makes the whole list unusable.
+    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
+        if (c.fichas_.size() >= tope) return std::nullopt;
+        DBusMessageIter e;
+        dbus_message_iter_recurse(&a, &e);
+        dbus_message_iter_next(&a);
+        const auto o = leer::objeto(e, nombreBus);
+        const auto app = leer::objeto(e, nombreBus);
+        auto padre = leer::objeto(e, nombreBus);
+        const auto indice = leer::entero(e);
+        const auto hijos = leer::entero(e);
+        if (!o || !app || !padre || !indice || !hijos ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        Ficha f;
+        DBusMessageIter is;
+        dbus_message_iter_recurse(&e, &is);
+        while (const auto i = leer::cadena(is)) f.interfaces |= interfazDe(*i);
+        dbus_message_iter_next(&e);
+        auto nombre = leer::cadena(e);
+        const auto rol = leer::entero(e);
+        auto descripcion = leer::cadena(e);
+        if (!nombre || !rol || !descripcion ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        DBusMessageIter es;
+        dbus_message_iter_recurse(&e, &es);
+        const auto bajo = leer::entero(es);
+        const auto alto = leer::entero(es);
+        if (!bajo || !alto) return std::nullopt;
+        // Only the application's own objects: one of another connection in its list is a lie.
+        if (o->bus != nombreBus || o->ruta.empty() || o->ruta == RUTA_NULA) continue;
+        // Only the application itself has a parent elsewhere (the registry), as a read says.
+        if (padre->bus != nombreBus && o->ruta != RUTA_RAIZ) padre.reset();
+        f.padre = std::move(padre);
+        f.hijos = *hijos;
+        f.nombre = std::move(*nombre);
+        f.descripcion = std::move(*descripcion);
+        if (*rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) f.rol = static_cast<std::uint32_t>(*rol);
+        f.estados = (static_cast<std::uint64_t>(*alto & 0xffffffff) << 32) |
+                    static_cast<std::uint64_t>(*bajo & 0xffffffff);
+        c.fichas_[o->ruta] = std::move(f);
+    }
+    return c;
+}
+
+std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, Nodo& n) const {
+    if (o.bus != bus_) return 0;
+    const auto it = fichas_.find(o.ruta);
+    if (it == fichas_.end()) return 0;
+    const Ficha& f = it->second;
+    std::uint32_t hecho = 0;
+    if (partes & P_ACCESIBLE) {
+        n.nombre = f.nombre;
+        n.descripcion = f.descripcion;
+        n.padre = f.padre;
+        hecho |= P_ACCESIBLE;
+    }
+    // The role of an editable or text object is always asked afresh: such an object may turn
+    // into a password field at any moment, and the role decides whether its text is read.
+    if ((partes & P_ROL) && !(f.interfaces & I_TEXTO_EDITABLE) &&
+        !(f.rol && esRolDeTexto(*f.rol))) {
+        n.rol = f.rol;
+        hecho |= P_ROL;
+    }
+    if (partes & P_ESTADOS) {
+        n.estados = f.estados;
+        n.conEstados = true;
+        hecho |= P_ESTADOS;
+    }
+    if (partes & P_INTERFACES) {
+        n.interfaces = f.interfaces;
+        hecho |= P_INTERFACES;
+    }
+    // Of the children the list tells only that there are none: the objects it names under a
+    // parent may be gone or in another order (GTK 4 keeps objects no longer shown, GTK 3 places
+    // some apart from where the parent lists them), so any children are asked of the parent.
+    // The application itself is always asked.
+    if (partes & P_HIJOS) n.numHijos = f.hijos;
+    if ((partes & P_HIJOS) && f.hijos == 0 && o.ruta != RUTA_RAIZ) {
+        n.hijos = std::vector<Objeto>{};
+        hecho |= P_HIJOS;
+    }
+    comoVentana(o, n);
+    if (hecho) n.vivo = true;
+    return hecho;
 }
 
 void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
@@ -485,7 +637,7 @@ void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t parte
     Bus::Lote lote(bus);
     for (const Objeto& o : objetos) enviarRonda1(lote, o, partes, esperaMs);
     lote.esperar();
-    const auto porNodo = static_cast<std::size_t>(__builtin_popcount(partes & PARTES_RONDA1));
+    const std::size_t porNodo = llamadasRonda1(partes);
     for (std::size_t i = 0; i < objetos.size(); ++i)
         leerRespuestas1(lote, i * porNodo, partes, objetos[i], nodos[i]);
     segundaRonda(bus, objetos, partes, esperaMs, nodos);
@@ -493,117 +645,104 @@ void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t parte
 
 namespace {
 
-void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
-                  std::vector<Nodo>& nodos) {
-    const auto llamar = [&](const Objeto& o, const char* interfaz, const char* metodo) {
-        return Llamada(o, interfaz, metodo);
+void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2& p, int esperaMs) {
+    const auto llamar = [&](const Objeto& d, const char* interfaz, const char* metodo) {
+        return Llamada(d, interfaz, metodo);
     };
-    // The second round: only what the first said the node has.
-    Bus::Lote lote2(bus);
-    std::vector<Ronda2> planes(objetos.size());
-    std::vector<std::size_t> inicio(objetos.size());
-    for (std::size_t i = 0; i < objetos.size(); ++i) {
-        const Objeto& o = objetos[i];
-        const Ronda2 p = planes[i] = planRonda2(nodos[i], partes);
-        inicio[i] = lote2.tamano();
-        if (p.texto)
-            lote2.enviar(
-                std::move(llamar(o, "org.a11y.atspi.Text", "GetText").entero(0).entero(-1)),
-                esperaMs);
-        if (p.valor)
-            lote2.enviar(
-                std::move(llamar(o, I_PROPIEDADES, "GetAll").cadena("org.a11y.atspi.Value")),
-                esperaMs);
-        if (p.marcador) lote2.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
-        if (p.etiqueta) lote2.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
-        if (p.padre) lote2.enviar(llamar(*nodos[i].padre, I_ACCESIBLE, "GetRole"), esperaMs);
-        if (p.listaHijos) lote2.enviar(llamar(o, I_ACCESIBLE, "GetChildren"), esperaMs);
-        if (p.cursor)
-            lote2.enviar(std::move(llamar(o, I_PROPIEDADES, "Get")
-                                       .cadena("org.a11y.atspi.Text")
-                                       .cadena("CaretOffset")),
-                         esperaMs);
+    if (p.texto)
+        lote.enviar(std::move(llamar(o, "org.a11y.atspi.Text", "GetText").entero(0).entero(-1)),
+                    esperaMs);
+    if (p.valor) {
+        lote.enviar(propiedad(o, I_VALOR_DBUS, "CurrentValue"), esperaMs);
+        lote.enviar(propiedad(o, I_VALOR_DBUS, "MinimumIncrement"), esperaMs);
     }
-    for (std::size_t i = 0; i < objetos.size(); ++i) {
-        // Asked and not to be listed; none to list needs no call.
-        Nodo& n = nodos[i];
-        if (!(partes & P_HIJOS) || planes[i].listaHijos || !n.vivo) continue;
-        if (hijosEnumerables(n))
-            n.hijos.emplace();
-        else
-            n.hijosEnVista = true;
+    if (p.marcador) lote.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
+    if (p.etiqueta) lote.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
+    if (p.padre) lote.enviar(llamar(*n.padre, I_ACCESIBLE, "GetRole"), esperaMs);
+    for (std::size_t h = 0; h < p.hijos; ++h)
+        lote.enviar(llamar((*n.hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
+    if (p.cursor) lote.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
+    if (p.listaHijos) lote.enviar(llamar(o, I_ACCESIBLE, "GetChildren"), esperaMs);
+}
+
+void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n) {
+    DBusMessageIter it;
+    if (p.texto && primerArgumento(lote.respuesta(k++), it)) n.texto = leer::cadena(it);
+    if (p.valor) {
+        DBusMessageIter v;
+        if (variante(lote.respuesta(k++), v)) n.valor = leer::real(v);
+        if (variante(lote.respuesta(k++), v)) n.incremento = leer::real(v);
     }
-    if (lote2.tamano() == 0) return;
-    lote2.esperar();
-    for (std::size_t i = 0; i < objetos.size(); ++i) {
-        Nodo& n = nodos[i];
-        const Ronda2& p = planes[i];
-        std::size_t k = inicio[i];
-        DBusMessageIter it;
-        if (p.texto && primerArgumento(lote2.respuesta(k++), it)) n.texto = leer::cadena(it);
-        if (p.valor)
-            porClave(lote2.respuesta(k++), [&](const std::string& c, DBusMessageIter& v) {
-                if (c == "CurrentValue")
-                    n.valor = leer::real(v);
-                else if (c == "MinimumIncrement")
-                    n.incremento = leer::real(v);
-            });
-        if (p.marcador) {
-            // a{ss}, not a{sv}: read by hand.
-            DBusMessage* m = lote2.respuesta(k++);
-            if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
-                DBusMessageIter a;
-                dbus_message_iter_recurse(&it, &a);
-                while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
-                    DBusMessageIter e;
-                    dbus_message_iter_recurse(&a, &e);
-                    const auto clave = leer::cadena(e);
-                    const auto valor = leer::cadena(e);
-                    if (clave && valor && *clave == "placeholder-text") n.marcador = *valor;
-                    dbus_message_iter_next(&a);
-                }
+    if (p.marcador) {
+        // a{ss}, not a{sv}: read by hand.
+        DBusMessage* m = lote.respuesta(k++);
+        if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+            DBusMessageIter a;
+            dbus_message_iter_recurse(&it, &a);
+            while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
+                DBusMessageIter e;
+                dbus_message_iter_recurse(&a, &e);
+                const auto clave = leer::cadena(e);
+                const auto valor = leer::cadena(e);
+                if (clave && valor && *clave == "placeholder-text") n.marcador = *valor;
+                dbus_message_iter_next(&a);
             }
         }
-        if (p.etiqueta) {
-            // a(ua(so)): the relation type and its targets.
-            DBusMessage* m = lote2.respuesta(k++);
-            if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
-                DBusMessageIter a;
-                dbus_message_iter_recurse(&it, &a);
-                while (!n.etiqueta && dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
-                    DBusMessageIter s;
-                    dbus_message_iter_recurse(&a, &s);
-                    const auto tipo = leer::entero(s);
-                    if (tipo && *tipo == ATSPI_RELATION_LABELLED_BY &&
-                        dbus_message_iter_get_arg_type(&s) == DBUS_TYPE_ARRAY) {
-                        DBusMessageIter objetivos;
-                        dbus_message_iter_recurse(&s, &objetivos);
-                        n.etiqueta = leer::objeto(objetivos, objetos[i].bus);
-                        if (n.etiqueta && n.etiqueta->bus != objetos[i].bus) n.etiqueta.reset();
-                    }
-                    dbus_message_iter_next(&a);
+    }
+    if (p.etiqueta) {
+        // a(ua(so)): the relation type and its targets.
+        DBusMessage* m = lote.respuesta(k++);
+        if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+            DBusMessageIter a;
+            dbus_message_iter_recurse(&it, &a);
+            while (!n.etiqueta && dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
+                DBusMessageIter s;
+                dbus_message_iter_recurse(&a, &s);
+                const auto tipo = leer::entero(s);
+                if (tipo && *tipo == ATSPI_RELATION_LABELLED_BY &&
+                    dbus_message_iter_get_arg_type(&s) == DBUS_TYPE_ARRAY) {
+                    DBusMessageIter objetivos;
+                    dbus_message_iter_recurse(&s, &objetivos);
+                    n.etiqueta = leer::objeto(objetivos, o.bus);
+                    if (n.etiqueta && n.etiqueta->bus != o.bus) n.etiqueta.reset();
                 }
+                dbus_message_iter_next(&a);
             }
         }
-        if (p.padre && primerArgumento(lote2.respuesta(k++), it))
-            if (const auto r2 = leer::entero(it)) n.rolPadre = static_cast<std::uint32_t>(*r2);
-        if (p.listaHijos) n.hijos = listaObjetos(lote2.respuesta(k++), objetos[i].bus);
-        if (p.cursor && primerArgumento(lote2.respuesta(k++), it)) {
-            DBusMessageIter v;
-            if (leer::abrirVariante(it, v)) n.cursor = leer::entero(v);
-        }
     }
-    if (partes & P_CONTEXTO) comboEditable(bus, esperaMs, nodos);
+    if (p.padre && primerArgumento(lote.respuesta(k++), it))
+        if (const auto r2 = leer::entero(it)) n.rolPadre = static_cast<std::uint32_t>(*r2);
+    for (std::size_t h = 0; h < p.hijos; ++h)
+        if (primerArgumento(lote.respuesta(k++), it))
+            if (const auto r2 = leer::entero(it);
+                r2 && (*r2 == ATSPI_ROLE_TEXT || *r2 == ATSPI_ROLE_ENTRY))
+                n.comboEditable = true;
+    if (p.cursor) {
+        DBusMessageIter v;
+        if (variante(lote.respuesta(k++), v)) n.cursor = leer::entero(v);
+    }
+    if (p.listaHijos) n.hijos = listaObjetos(lote.respuesta(k++), o.bus);
+}
+
+// The children asked for and not listed: none to list, or only the part in view to read.
+void sinListaDeHijos(std::uint32_t partes, const Ronda2& p, Nodo& n) {
+    if (!(partes & P_HIJOS) || p.listaHijos || n.hijos || !n.vivo) return;
+    if (hijosEnumerables(n))
+        n.hijos.emplace();
+    else
+        n.hijosEnVista = true;
 }
 
 // A combo box with a text entry among its first children is editable: one more round, for
-// combo boxes only, once their children are listed.
-void comboEditable(Bus& bus, int esperaMs, std::vector<Nodo>& nodos) {
+// the combo boxes whose children were listed only in the second.
+void comboEditable(Bus& bus, int esperaMs, const std::vector<Ronda2>& planes,
+                   std::vector<Nodo>& nodos) {
     Bus::Lote lote(bus);
     std::vector<std::pair<std::size_t, std::size_t>> cuantos;  // node, children asked
     for (std::size_t i = 0; i < nodos.size(); ++i) {
         const Nodo& n = nodos[i];
-        if (n.rol != ATSPI_ROLE_COMBO_BOX || !n.hijos || n.hijos->empty()) continue;
+        if (n.rol != ATSPI_ROLE_COMBO_BOX || !planes[i].listaHijos || !n.hijos || n.hijos->empty())
+            continue;
         const std::size_t h = std::min<std::size_t>(n.hijos->size(), 8);
         for (std::size_t j = 0; j < h; ++j)
             lote.enviar(Llamada((*n.hijos)[j], I_ACCESIBLE, "GetRole"), esperaMs);
@@ -620,6 +759,26 @@ void comboEditable(Bus& bus, int esperaMs, std::vector<Nodo>& nodos) {
                     r && (*r == ATSPI_ROLE_TEXT || *r == ATSPI_ROLE_ENTRY))
                     nodos[i].comboEditable = true;
         }
+}
+
+void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
+                  std::vector<Nodo>& nodos) {
+    // The second round: only what the first said the node has.
+    Bus::Lote lote2(bus);
+    std::vector<Ronda2> planes(objetos.size());
+    std::vector<std::size_t> inicio(objetos.size());
+    for (std::size_t i = 0; i < objetos.size(); ++i) {
+        planes[i] = planRonda2(nodos[i], partes);
+        inicio[i] = lote2.tamano();
+        enviarRonda2(lote2, objetos[i], nodos[i], planes[i], esperaMs);
+    }
+    if (lote2.tamano() > 0) {
+        lote2.esperar();
+        for (std::size_t i = 0; i < objetos.size(); ++i)
+            leerRonda2(lote2, inicio[i], planes[i], objetos[i], nodos[i]);
+    }
+    for (std::size_t i = 0; i < objetos.size(); ++i) sinListaDeHijos(partes, planes[i], nodos[i]);
+    if (partes & P_CONTEXTO) comboEditable(bus, esperaMs, planes, nodos);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/linux/bus.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace tulma::linux_ {
 
@@ -37,6 +40,16 @@ Llamada& Llamada::variante(double d) {
     return *this;
 }
 
+Llamada& Llamada::varianteBooleana(bool b) {
+    if (!m_) return *this;
+    DBusMessageIter v;
+    const dbus_bool_t valor = b ? TRUE : FALSE;
+    dbus_message_iter_open_container(&it_, DBUS_TYPE_VARIANT, "b", &v);
+    dbus_message_iter_append_basic(&v, DBUS_TYPE_BOOLEAN, &valor);
+    dbus_message_iter_close_container(&it_, &v);
+    return *this;
+}
+
 namespace leer {
 
 std::optional<std::string> cadena(DBusMessageIter& it) {
@@ -45,7 +58,14 @@ std::optional<std::string> cadena(DBusMessageIter& it) {
     const char* s = nullptr;
     dbus_message_iter_get_basic(&it, &s);
     dbus_message_iter_next(&it);
-    return std::string(s ? s : "");
+    if (!s) return std::string();
+    std::size_t n = ::strnlen(s, TOPE_CADENA + 1);
+    if (n > TOPE_CADENA) {
+        // Cut at a character boundary: the bus carries only valid UTF-8.
+        n = TOPE_CADENA;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xc0) == 0x80) --n;
+    }
+    return std::string(s, n);
 }
 
 std::optional<std::int64_t> entero(DBusMessageIter& it) {
@@ -164,9 +184,48 @@ Bus::~Bus() {
     dbus_connection_unref(c_);
 }
 
+namespace {
+
+std::string destinoDe(DBusMessage* m) {
+    const char* d = m ? dbus_message_get_destination(m) : nullptr;
+    return d ? d : "";
+}
+
+double ahoraMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool Bus::mudo(const std::string& nombre) const {
+    return std::find(mudos_.begin(), mudos_.end(), nombre) != mudos_.end();
+}
+
+void Bus::callar(const std::string& nombre) {
+    if (!nombre.empty() && !mudo(nombre)) mudos_.push_back(nombre);
+}
+
 Mensaje Bus::llamar(Llamada&& llamada, int esperaMs) {
     Mensaje m = llamada.soltar();
     if (!m || !dbus_connection_get_is_connected(c_)) return {};
+    const std::string destino = destinoDe(m.get());
+    if (mudo(destino)) return {};
+    DBusError e;
+    dbus_error_init(&e);
+    DBusMessage* r = dbus_connection_send_with_reply_and_block(c_, m.get(), esperaMs, &e);
+    if (!r && dbus_error_is_set(&e) &&
+        (dbus_error_has_name(&e, DBUS_ERROR_NO_REPLY) ||
+         dbus_error_has_name(&e, DBUS_ERROR_TIMEOUT)))
+        callar(destino);
+    dbus_error_free(&e);
+    return Mensaje(r);
+}
+
+Mensaje Bus::tantear(Llamada&& llamada, int esperaMs) {
+    Mensaje m = llamada.soltar();
+    if (!m || !dbus_connection_get_is_connected(c_) || mudo(destinoDe(m.get()))) return {};
     DBusError e;
     dbus_error_init(&e);
     DBusMessage* r = dbus_connection_send_with_reply_and_block(c_, m.get(), esperaMs, &e);
@@ -184,22 +243,43 @@ Bus::Lote::~Lote() {
 
 std::size_t Bus::Lote::enviar(Llamada&& llamada, int esperaMs) {
     Mensaje m = llamada.soltar();
+    std::string destino = destinoDe(m.get());
     DBusPendingCall* p = nullptr;
-    if (m && !dbus_connection_send_with_reply(bus_.c_, m.get(), &p, esperaMs)) p = nullptr;
+    if (m && !bus_.mudo(destino) &&
+        !dbus_connection_send_with_reply(bus_.c_, m.get(), &p, esperaMs))
+        p = nullptr;
     pendientes_.push_back(p);
+    destinos_.push_back(std::move(destino));
+    fin_ = std::max(fin_, ahoraMs() + esperaMs);
     return pendientes_.size() - 1;
 }
 
 void Bus::Lote::esperar() {
     dbus_connection_flush(bus_.c_);
     respuestas_.resize(pendientes_.size());
+    // One wait for the whole batch: replies are read as they come, whichever call they answer.
+    const double fin = fin_;
+    for (;;) {
+        const bool faltan = std::any_of(pendientes_.begin(), pendientes_.end(), [](auto* p) {
+            return p && !dbus_pending_call_get_completed(p);
+        });
+        const double resta = fin - ahoraMs();
+        if (!faltan || resta <= 0) break;
+        if (!dbus_connection_read_write_dispatch(bus_.c_, std::max(1, static_cast<int>(resta))))
+            break;  // the bus is gone
+    }
     for (std::size_t i = 0; i < pendientes_.size(); ++i) {
         DBusPendingCall* p = pendientes_[i];
         if (!p) continue;
-        // Each call carries its own timeout, so this wait ends; a timed-out call is completed
-        // by libdbus with an error reply.
-        dbus_pending_call_block(p);
-        respuestas_[i] = Mensaje(dbus_pending_call_steal_reply(p));
+        if (dbus_pending_call_get_completed(p)) {
+            respuestas_[i] = Mensaje(dbus_pending_call_steal_reply(p));
+            // libdbus completes a call whose own timeout ran out with an error reply.
+            if (respuestas_[i] && dbus_message_is_error(respuestas_[i].get(), DBUS_ERROR_NO_REPLY))
+                bus_.callar(destinos_[i]);
+        } else {
+            dbus_pending_call_cancel(p);
+            bus_.callar(destinos_[i]);
+        }
         dbus_pending_call_unref(p);
         pendientes_[i] = nullptr;
     }
@@ -210,7 +290,7 @@ std::optional<std::int64_t> Bus::pidDeNombre(const std::string& nombre) {
     Llamada l({DBUS_SERVICE_DBUS, DBUS_PATH_DBUS}, DBUS_INTERFACE_DBUS,
               "GetConnectionUnixProcessID");
     l.cadena(nombre);
-    Mensaje r = llamar(std::move(l), 1000);
+    Mensaje r = llamar(std::move(l), ESPERA_BUS_MS);
     DBusMessageIter it;
     if (!primerArgumento(r.get(), it)) return std::nullopt;
     const auto pid = leer::entero(it);

@@ -5,7 +5,11 @@
 //
 // An application on the bus may answer late, never, or with values of the wrong type; every
 // reader checks the signature before it reads, and a call that does not answer within its
-// timeout is a failed call, never a wait without end.
+// timeout is a failed call, never a wait without end. A connection that let a call run out its
+// timeout is silent from then on until `olvidarMudos`: nothing more is sent to it, every call
+// to it failing at once, so one hung application costs one timeout, not one per call.
+//
+// Every string is cut where it is read (at a character boundary), whatever its sender made it.
 
 #include <dbus/dbus.h>
 
@@ -46,6 +50,8 @@ public:
     Llamada& natural(std::uint32_t u);
     // A variant holding a double, for Properties.Set.
     Llamada& variante(double d);
+    // A variant holding a boolean.
+    Llamada& varianteBooleana(bool b);
     DBusMessage* mensaje() const { return m_.get(); }
     Mensaje soltar() { return std::move(m_); }
 
@@ -53,6 +59,12 @@ private:
     Mensaje m_;
     DBusMessageIter it_;
 };
+
+// The bound of every call to an application, the registry or the bus itself.
+inline constexpr int ESPERA_BUS_MS = 600;
+
+// The longest string taken from any reply, in bytes; the rest is dropped as it is read.
+inline constexpr std::size_t TOPE_CADENA = std::size_t{16} * 1024;
 
 // Readers over one reply: each checks the type at the iterator and advances past what it read.
 // They return empty when the type is not the one asked for.
@@ -82,10 +94,14 @@ public:
 
     // Sends one call and waits for its reply up to `esperaMs`; empty on any failure.
     Mensaje llamar(Llamada&& llamada, int esperaMs);
+    // The same for a call the caller can do without, which a busy application may take long to
+    // answer: running out its timeout leaves the connection as it was, not silent.
+    Mensaje tantear(Llamada&& llamada, int esperaMs);
 
     // Calls sent together: `enviar` queues each call (nothing is waited for), `esperar` flushes
-    // and then collects every reply in order. A call whose reply does not come within its own
-    // timeout is a null reply.
+    // and then collects the replies, waiting for all of them together no longer than the
+    // latest call's timeout, counted from when it was queued. A call whose reply has not come by
+    // then is a null reply, and its connection is silent.
     class Lote {
     public:
         explicit Lote(Bus& bus) : bus_(bus) {}
@@ -102,7 +118,9 @@ public:
     private:
         Bus& bus_;
         std::vector<DBusPendingCall*> pendientes_;
+        std::vector<std::string> destinos_;
         std::vector<Mensaje> respuestas_;
+        double fin_ = 0;  // when the last call's timeout runs out, in ms of the steady clock
     };
 
     // The process behind a connection name, asked of the bus itself and kept per name.
@@ -112,10 +130,18 @@ public:
     // Reads and drops whatever arrived unasked (signals), so nothing piles up between jobs.
     void vaciar();
 
+    // The connections that let a call run out its timeout since the last `olvidarMudos`, in
+    // the order they did.
+    bool mudo(const std::string& nombre) const;
+    const std::vector<std::string>& mudos() const { return mudos_; }
+    void olvidarMudos() { mudos_.clear(); }
+
 private:
     explicit Bus(DBusConnection* c) : c_(c) {}
+    void callar(const std::string& nombre);
     DBusConnection* c_;
     std::map<std::string, std::int64_t> pids_;
+    std::vector<std::string> mudos_;
 };
 
 }  // namespace tulma::linux_

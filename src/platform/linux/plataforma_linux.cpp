@@ -35,11 +35,12 @@ namespace {
 
 using namespace linux_;
 
-constexpr int ESPERA_POR_DEFECTO_MS = 2000;
+constexpr int ESPERA_POR_DEFECTO_MS = ESPERA_BUS_MS;
 // Waits around a remapped key: shorter ones lost characters on GTK 3 and 4.
 constexpr int ESPERA_REMAPEO_US = 20000;
 constexpr int TOPE_LINEAS_RUEDA = 200;
-constexpr int TOPE_NIVELES_PUNTO = 40;
+// Deeper than a snapshot walks, so anything a snapshot shows can be hit-tested to the bottom.
+constexpr int TOPE_NIVELES_PUNTO = 64;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr int NIVELES_BAJO_EL_FOCO = 8;
@@ -47,13 +48,20 @@ constexpr int NIVELES_BAJO_EL_FOCO = 8;
 constexpr std::int64_t TOPE_EN_VISTA = 1500;
 constexpr int TOPE_SONDEOS_EN_VISTA = 200;
 constexpr int NIVELES_RECORTE_EN_VISTA = 6;
+constexpr double TOPE_MS_EN_VISTA = 400;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
 constexpr double VIGENCIA_ADELANTO_MS = 250;
+constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
 constexpr double VIGENCIA_LEIDO_MS = 100;
 constexpr std::size_t TOPE_LEIDOS = 20000;
+// An application listing more objects than this in its cache is walked node by node instead:
+// one window's walk is then cheaper than the whole list.
+constexpr std::size_t TOPE_CACHE = 5000;
+// A cache this small is cheap whatever share of it a walk uses.
+constexpr std::size_t TOPE_CACHE_PEQUENA = 300;
 
 // The core's modifier flags.
 constexpr std::uint64_t F_MAYUS = 0x20000, F_CTRL = 0x40000, F_ALT = 0x80000, F_CMD = 0x100000;
@@ -110,10 +118,57 @@ std::optional<std::string> archivoEscritorio(Pid pid) {
     return std::nullopt;
 }
 
+// The session's accessibility status. Chromium, Electron and Qt 6 join the accessibility bus
+// only when it says enabled as they start (none reacts to a later change), so the agent turns
+// it on where it is off, for the applications started after it, and turns it off again as it
+// leaves, as it found it.
+class EstadoAccesibilidad {
+public:
+    explicit EstadoAccesibilidad(std::unique_ptr<Bus> sesion) : sesion_(std::move(sesion)) {}
+    ~EstadoAccesibilidad() { restaurar(); }
+    EstadoAccesibilidad(const EstadoAccesibilidad&) = delete;
+    EstadoAccesibilidad& operator=(const EstadoAccesibilidad&) = delete;
+
+    void encender() {
+        if (!sesion_ || leido() != std::optional<bool>(false)) return;  // on, or unknown
+        encendido_ = poner(true);
+    }
+    void restaurar() {
+        if (!encendido_) return;
+        encendido_ = false;
+        poner(false);
+    }
+
+private:
+    static constexpr int ESPERA_MS = 1000;
+    static Objeto objeto() { return {"org.a11y.Bus", "/org/a11y/bus"}; }
+
+    std::optional<bool> leido() {
+        Llamada l(objeto(), "org.freedesktop.DBus.Properties", "Get");
+        l.cadena("org.a11y.Status").cadena("IsEnabled");
+        Mensaje r = sesion_->llamar(std::move(l), ESPERA_MS);
+        DBusMessageIter it, v;
+        if (!primerArgumento(r.get(), it) || !leer::abrirVariante(it, v)) return std::nullopt;
+        return leer::booleano(v);
+    }
+    bool poner(bool si) {
+        Llamada l(objeto(), "org.freedesktop.DBus.Properties", "Set");
+        l.cadena("org.a11y.Status").cadena("IsEnabled").varianteBooleana(si);
+        Mensaje r = sesion_->llamar(std::move(l), ESPERA_MS);
+        return r && dbus_message_get_type(r.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    }
+
+    std::unique_ptr<Bus> sesion_;
+    bool encendido_ = false;
+};
+
 struct Programas {
     double hecho = -1e18;
     std::vector<std::pair<std::string, Pid>> buses;  // registry order
     std::vector<DatosVentana> ventanas;              // front first
+    // The applications' names, asked as they are needed and kept with the lists; "" where
+    // none came.
+    std::map<std::string, std::string> nombres;
 };
 
 class PlataformaLinux final : public Plataforma {
@@ -122,10 +177,17 @@ public:
                     std::unique_ptr<TecladoX> teclado)
         : x_(std::move(x)), bus_(std::move(bus)), teclado_(std::move(teclado)) {}
 
+    // Turns the session's accessibility status on where it is off; `terminar` and the
+    // destructor turn it off again.
+    void encenderAccesibilidad(std::unique_ptr<Bus> sesion) {
+        accesibilidad_ = std::make_unique<EstadoAccesibilidad>(std::move(sesion));
+        accesibilidad_->encender();
+    }
+
     // --- Accessibility ---------------------------------------------------------------------
     bool procesoConfiable() override {
         Llamada l({BUS_REGISTRO, RUTA_RAIZ}, "org.freedesktop.DBus.Peer", "Ping");
-        Mensaje r = bus_->llamar(std::move(l), 1000);
+        Mensaje r = bus_->llamar(std::move(l), ESPERA_BUS_MS);
         return r && dbus_message_get_type(r.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
     }
     // X11 has no permission to ask for: reaching the accessibility bus is all there is.
@@ -143,7 +205,9 @@ public:
     ErrorAX ponerEsperaMensajes(const Elemento& el, float segundos) override {
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || !std::isfinite(segundos) || segundos <= 0) return errorax::argumentoIlegal;
-        const int ms = static_cast<int>(std::clamp(segundos * 1000.0f, 1.0f, 600000.0f));
+        // Never longer than the bus's own bound: a hung application holds no call longer.
+        const int ms = static_cast<int>(
+            std::clamp(segundos * 1000.0f, 1.0f, static_cast<float>(ESPERA_BUS_MS)));
         if (n->sistema())
             esperaSistema_ = ms;
         else
@@ -166,6 +230,7 @@ public:
                             std::vector<Valor>& valores) override {
         const NucleoAtspi* n = nucleoDe(el);
         if (!n) return errorax::argumentoIlegal;
+        if (n->incierto()) return errorax::noCompletado;
         valores.clear();
         valores.reserve(nombres.size());
         if (n->sistema()) {
@@ -174,8 +239,15 @@ public:
         }
         const Objeto o = vigente(n->objeto());
         Nodo nodo;
-        const std::uint32_t partes = partesCompletas(partesPara(nombres) | P_ACCESIBLE | P_ROL);
-        leerConAdelanto(o, partes, nodo);
+        std::uint32_t partes = partesPara(nombres) | P_ACCESIBLE | P_ROL;
+        // Whether the element is shown decides its place and its children.
+        if (partes & (P_EXTENSION | P_HIJOS)) partes |= P_ESTADOS;
+        partes = partesCompletas(partes);
+        // The part in view is read only for the children themselves, not for the role's
+        // context.
+        const bool conHijos =
+            std::find(nombres.begin(), nombres.end(), "AXChildren") != nombres.end();
+        leerConAdelanto(o, partes, nodo, conHijos);
         if (!nodo.vivo) return errorax::elementoInvalido;
         std::optional<Punto> desplazamiento;
         const bool gtk4 = esGtk4(o.bus);
@@ -218,7 +290,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(vigente(n->objeto()), P_ROL | P_INTERFACES, nodo);
+        leerUno(vigente(n->objeto()), P_ACCESIBLE | P_ROL | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         nombres = Valor{};
         nombres.tipo = TipoValor::Lista;
@@ -327,7 +399,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(vigente(n->objeto()), P_ROL | P_ESTADOS | P_INTERFACES, nodo);
+        leerUno(vigente(n->objeto()), P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         ajustable = false;
         if (nombre == "AXValue")
@@ -371,10 +443,12 @@ public:
         const bool enCliente = p.x >= arriba->cliente.x && p.y >= arriba->cliente.y &&
                                p.x < arriba->cliente.x + arriba->cliente.ancho &&
                                p.y < arriba->cliente.y + arriba->cliente.alto;
+        bool alFondo = true;
         if (enCliente) {
             // GTK 3 answers one level per call in screen coordinates; GTK 4 the deepest element
             // at once, in window coordinates.
-            for (int i = 0; i < TOPE_NIVELES_PUNTO; ++i) {
+            alFondo = false;
+            for (int i = 0; i < TOPE_NIVELES_PUNTO && !alFondo; ++i) {
                 Llamada l(actual, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
                 if (gtk4)
                     l.entero(static_cast<std::int32_t>(p.x - arriba->cliente.x))
@@ -386,18 +460,34 @@ public:
                         .natural(ATSPI_COORD_TYPE_SCREEN);
                 Mensaje r = bus_->llamar(std::move(l), espera);
                 DBusMessageIter it;
-                if (!primerArgumento(r.get(), it)) break;
-                const auto hijo = leer::objeto(it, actual.bus);
-                // The answer must be the application's own object: the deepest one it names
-                // elsewhere is no answer.
-                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus)
+                if (!primerArgumento(r.get(), it)) {
+                    // An application that did not answer leaves the bottom unknown; one that
+                    // answered an error has nothing there.
+                    alFondo = !bus_->mudo(actual.bus);
                     break;
+                }
+                const auto hijo = leer::objeto(it, actual.bus);
+                // The answer must be the application's own object: one it names elsewhere says
+                // nothing of what lies there.
+                if (hijo && hijo->bus != actual.bus) break;
+                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
+                    alFondo = true;
+                    break;
+                }
                 actual = *hijo;
             }
         }
-        encontrado = elementoDe(comoCelda(actual));
+        // A descent cut short by its limit (or a tree that loops) did not find what lies at the
+        // point: the element handed back says nothing of itself, so every check refuses it.
+        encontrado = alFondo ? elementoDe(comoCelda(actual))
+                             : Elemento(std::make_shared<NucleoAtspi>(actual, false, true));
         return encontrado ? errorax::exito : errorax::noCompletado;
+    }
+
+    std::optional<Pid> procesoSinRespuesta() override {
+        for (const std::string& b : bus_->mudos())
+            if (const auto pid = bus_->pidDeNombre(b)) return static_cast<Pid>(*pid);
+        return std::nullopt;
     }
 
     ErrorAX pidDeElemento(const Elemento& el, Pid& pid) override {
@@ -443,6 +533,7 @@ public:
             s.conTamano = true;
             s.titulo = v.titulo;
             s.enPantalla = true;
+            s.id = v.id;
             r.push_back(std::move(s));
         }
         return r;
@@ -455,6 +546,10 @@ public:
     // --- Applications, screens, files, process ------------------------------------------
     std::vector<Aplicacion> aplicaciones() override {
         const Programas& p = programas();
+        // Every application's name, asked all at once.
+        std::vector<std::string> buses;
+        for (const auto& [bus, _] : p.buses) buses.push_back(bus);
+        nombrar(buses);
         std::vector<Aplicacion> r;
         std::set<Pid> vistos;
         for (const auto& [bus, pid] : p.buses)
@@ -527,6 +622,7 @@ public:
     void dormirMicros(std::int64_t microsegundos) override {
         // Whoever waits wants to see what changed meanwhile.
         leidos_.clear();
+        olvidarCaches();
         if (microsegundos <= 0) return;
         timespec t{static_cast<time_t>(microsegundos / 1000000),
                    static_cast<long>((microsegundos % 1000000) * 1000)};
@@ -550,15 +646,28 @@ public:
                 } catch (...) {
                 }
             }
-            // Readings sent ahead belong to the job that sent them.
+            // Readings sent ahead belong to the job that sent them, and so does the silence of
+            // an application that did not answer: the next command asks it again.
             olvidarAdelantos();
+            bus_->olvidarMudos();
             bus_->vaciar();
-            x_->vaciar();
+            if (!ServidorX::perdido()) {
+                try {
+                    x_->vaciar();
+                } catch (const EscritorioPerdido&) {
+                }
+            }
+            if (ServidorX::perdido()) {
+                std::fputs("tulma-manos: se ha perdido la conexión con el servidor X; salgo.\n",
+                           stderr);
+                terminar(3);
+            }
         }
     }
     // The reader thread may still be using the agent's objects: ending without running static
     // destructors keeps it from touching them half destroyed.
     [[noreturn]] void terminar(int estado) override {
+        if (accesibilidad_) accesibilidad_->restaurar();
         std::fflush(nullptr);
         std::_Exit(estado);
     }
@@ -596,37 +705,53 @@ private:
     // A long list is read ahead a window of siblings at a time: each sibling's reading taken
     // sends the next one's, so a walk that stops early (its time or its count is up) leaves
     // the application no thousands of calls to answer for nothing.
-    void leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
+    void leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo,
+                         bool conHijosEnVista = false) {
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
         std::shared_ptr<std::deque<Objeto>> hermanos;
+        // The application's cache, where the focus search of this job has just read it.
+        const CacheAplicacion* cache = cacheLeida(o.bus);
         if (it != adelantos_.end() && it->second.partes == partes &&
             ahora - it->second.enviado <= VIGENCIA_ADELANTO_MS) {
             Adelanto a = std::move(it->second);
             adelantos_.erase(it);
             hermanos = a.hermanos;
-            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo);
+            nodo = std::move(a.previo);
+            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
             recordar(o, partes, nodo);
         } else {
             if (it != adelantos_.end()) adelantos_.erase(it);
-            leerUno(o, partes, nodo);
+            leerUno(o, partes, nodo, cache);
         }
-        if ((partes & P_HIJOS) && nodo.hijosEnVista && !nodo.hijos)
-            nodo.hijos = hijosEnVista(o, nodo);
+        if (cache && cache->contiene(o)) ++servidas_[o.bus];
+        if (oculto(o, nodo)) {
+            // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
+            nodo.extension.reset();
+            if (nodo.hijos) nodo.hijos->clear();
+        }
+        if (conHijosEnVista && nodo.hijosEnVista && !nodo.hijos)
+            nodo.hijos = enVistaReciente(o, nodo);
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
             if (h.bus != o.bus || adelantos_.count(h) || adelantos_.size() >= TOPE_ADELANTOS)
                 return;
+            Nodo previo;
+            const std::uint32_t omitir =
+                cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
+            auto lote = enviarLectura(*bus_, h, partes, esperaDe(h), omitir, &previo);
             adelantos_.emplace(
-                h, Adelanto{partes, enviado, enviarLectura(*bus_, h, partes, esperaDe(h)), resto});
+                h, Adelanto{partes, enviado, std::move(lote), resto, omitir, std::move(previo)});
         };
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
             hermanos->pop_front();
             adelantar(vigente(siguiente), hermanos);
         }
-        if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty()) {
+        // Nothing below a password field is read, not even ahead of a walk that will not go there.
+        if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty() &&
+            nodo.rol != ATSPI_ROLE_PASSWORD_TEXT) {
             const std::size_t n = nodo.hijos->size();
             const std::size_t primeros = std::min(n, VENTANA_ADELANTO);
             auto resto = std::make_shared<std::deque<Objeto>>(
@@ -686,7 +811,10 @@ private:
         std::vector<Objeto> vistos;
         const double x = e.x + e.ancho / 2;
         double y = e.y + 1;
-        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && y < e.y + e.alto; ++i) {
+        // An application that answers slowly, or lies about where its children are, holds
+        // the search no longer than this.
+        const double fin = relojMs() + TOPE_MS_EN_VISTA;
+        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && y < e.y + e.alto && relojMs() < fin; ++i) {
             const auto h = enPunto(x, y);
             double siguiente = y + 4;
             if (h) {
@@ -700,6 +828,18 @@ private:
             y = siguiente;
         }
         return vistos;
+    }
+
+    // The part in view read a moment ago in the same job is not read again.
+    std::vector<Objeto> enVistaReciente(const Objeto& o, const Nodo& nodo) {
+        const double ahora = relojMs();
+        if (const auto it = enVista_.find(o);
+            it != enVista_.end() && ahora - it->second.first <= VIGENCIA_LEIDO_MS)
+            return it->second.second;
+        auto hijos = hijosEnVista(o, nodo);
+        if (enVista_.size() > 1000) enVista_.clear();
+        enVista_[o] = {relojMs(), hijos};
+        return hijos;
     }
 
     // The cells of a table between the one at its top left and the one at its bottom right.
@@ -814,17 +954,56 @@ private:
         return celdaUnica(tabla, *fila, *columna, o);
     }
 
+    // An element the toolkit says is not showing (a hidden menu bar, a background tab's page,
+    // a collapsed panel). GTK 4 gives VISIBLE without SHOWING on containers it shows, so there
+    // VISIBLE counts too, and GTK 3 drops SHOWING from a viewport scrolled further than its own
+    // height while its rows in view still show. Windows and the application are never hidden
+    // here: a minimized window is still one to list and bring back.
+    bool oculto(const Objeto& o, const Nodo& n) {
+        if (!n.conEstados || !n.rol || esVentana(*n.rol) || o.ruta == RUTA_RAIZ ||
+            *n.rol == ATSPI_ROLE_VIEWPORT)
+            return false;
+        if (tieneEstado(n, ATSPI_STATE_SHOWING)) return false;
+        return !(tieneEstado(n, ATSPI_STATE_VISIBLE) && esGtk4(o.bus));
+    }
+
     void olvidarAdelantos() {
         adelantos_.clear();
+        enVista_.clear();
         geometrias_.clear();
         leidos_.clear();
+        olvidarCaches();
+    }
+
+    // Drops the caches read. One that served a walk fewer than a third of the objects it
+    // listed lists much more than the application's windows show: that application is walked
+    // node by node from then on, the whole list costing more than a walk of one window.
+    void olvidarCaches() {
+        for (const auto& [bus, servidas] : servidas_)
+            if (const auto it = caches_.find(bus); it != caches_.end() && it->second.second) {
+                const std::size_t tamano = it->second.second->tamano();
+                if (tamano > TOPE_CACHE_PEQUENA && servidas * 3 < tamano) sinCache_.insert(bus);
+            }
+        servidas_.clear();
+        caches_.clear();
     }
 
     // A node read a moment ago in the same job, with no effect and no wait since, is not
-    // asked again: the naming rules and checks read the nodes the walk has just read.
-    void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
+    // asked again: the naming rules and checks read the nodes the walk has just read. What the
+    // application's cache gives of it, when one is passed, is not asked either.
+    void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo,
+                 const CacheAplicacion* cache = nullptr) {
         partes = partesCompletas(partes);
         if (recordado(o, partes, nodo)) return;
+        if (cache) {
+            nodo = Nodo{};
+            if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
+                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir, &nodo);
+                completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
+                recordar(o, partes, nodo);
+                return;
+            }
+        }
         std::vector<Nodo> nodos;
         leerNodos(*bus_, {o}, partes, esperaDe(o), nodos);
         nodo = std::move(nodos[0]);
@@ -972,11 +1151,16 @@ private:
     // gives a modal dialog neither the showing nor the active state.
     std::vector<Objeto> ventanasDeApp(const std::string& bus) {
         Nodo raiz;
-        leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz);
+        const CacheAplicacion* cache = cacheLeida(bus);
+        leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz, cache);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        leerNodos(*bus_, *raiz.hijos, P_ACCESIBLE | P_ROL | P_ESTADOS | P_EXTENSION,
-                  esperaDe({bus, RUTA_RAIZ}), nodos);
+        // The extents too: the window with the keyboard is matched by its size.
+        const std::uint32_t partes = P_ACCESIBLE | P_ROL | P_ESTADOS | P_EXTENSION;
+        if (cache)
+            leerNivel(bus, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
+        else
+            leerNodos(*bus_, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
         const std::optional<std::size_t> conTeclado = ventanaConTeclado(bus, nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
@@ -1042,7 +1226,9 @@ private:
         std::optional<Objeto> padre = nodo.padre;
         std::optional<std::uint32_t> rol = nodo.rol;
         std::vector<Objeto> camino;
-        for (int i = 0; i < TOPE_ANTEPASADOS; ++i) {
+        for (int i = 0;; ++i) {
+            // Ancestors beyond the reach: which window holds it is not known.
+            if (i == TOPE_ANTEPASADOS) return std::nullopt;
             if (rol && esVentana(*rol)) break;
             if (!padre || padre->ruta == RUTA_NULA || padre->bus != o.bus) return std::nullopt;
             if (padre->ruta == RUTA_RAIZ) break;  // the application: `actual` is its window
@@ -1070,6 +1256,8 @@ private:
     // A container read as it shows is searched through its part in view (a spreadsheet's
     // table is focused, and so is its active cell).
     std::optional<Objeto> focoDe(const std::string& bus) {
+        // The cache read here serves this job's walk as well.
+        cacheDe(bus);
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
         std::vector<Objeto> nivel = {ventanas.front()};
@@ -1081,14 +1269,14 @@ private:
                nivelesDentro < NIVELES_BAJO_EL_FOCO) {
             if (hallado) ++nivelesDentro;
             std::vector<Nodo> nodos;
-            leerNodos(*bus_, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
+            leerNivel(bus, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
             vistos += nivel.size();
             const auto hijos = [&](std::size_t i) -> std::vector<Objeto> {
                 const Nodo& n = nodos[i];
                 if (n.hijosEnVista) {
                     Nodo conExtension;
                     leerUno(nivel[i], P_EXTENSION | P_INTERFACES, conExtension);
-                    return hijosEnVista(nivel[i], conExtension);
+                    return enVistaReciente(nivel[i], conExtension);
                 }
                 if (!n.hijos) return {};
                 // A list of thousands of rows is searched no further than its first rows.
@@ -1117,6 +1305,93 @@ private:
         }
         if (hallado) return comoCelda(*hallado);
         return hallado;
+    }
+
+    // The application's cache, read once in a job for a GTK application (whose cache lists
+    // what its windows hold, and answers in one call what a walk asks node by node). It is
+    // kept for one walk (a walk's first nodes are as old by its end) and dropped with the
+    // readings sent ahead at every effect, wait and job's end; read once, it is not read again
+    // in the same job. Empty where there is none.
+    const CacheAplicacion* cacheDe(const std::string& bus) {
+        if (const auto it = caches_.find(bus); it != caches_.end()) return cacheLeida(bus);
+        if (sinCache_.count(bus)) return nullptr;
+        if (!esGtk(bus)) {
+            sinCache_.insert(bus);
+            return nullptr;
+        }
+        auto c = CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE);
+        // An application whose cache is too large, not in the known form or not answered is
+        // walked node by node from then on.
+        if (!c) sinCache_.insert(bus);
+        caches_[bus] = {relojMs(),
+                        c ? std::make_shared<const CacheAplicacion>(std::move(*c)) : nullptr};
+        return cacheLeida(bus);
+    }
+
+    // The cache already read in this job, while fresh.
+    const CacheAplicacion* cacheLeida(const std::string& bus) {
+        const auto it = caches_.find(bus);
+        if (it == caches_.end() || !it->second.second ||
+            relojMs() - it->second.first > VIGENCIA_CACHE_MS)
+            return nullptr;
+        return it->second.second.get();
+    }
+
+    // A level of nodes read for first-round parts only: those the application's cache gives
+    // whole come from it, the rest are asked together.
+    void leerNivel(const std::string& bus, const std::vector<Objeto>& objetos, std::uint32_t partes,
+                   int espera, std::vector<Nodo>& nodos) {
+        const CacheAplicacion* cache = cacheDe(bus);
+        if (!cache) {
+            leerNodos(*bus_, objetos, partes, espera, nodos);
+            return;
+        }
+        partes = partesCompletas(partes);
+        nodos.assign(objetos.size(), Nodo{});
+        std::vector<Objeto> faltan;
+        std::vector<std::size_t> donde;
+        for (std::size_t i = 0; i < objetos.size(); ++i) {
+            if (cache->rellenar(objetos[i], partes, nodos[i]) == partes) continue;
+            nodos[i] = Nodo{};
+            faltan.push_back(objetos[i]);
+            donde.push_back(i);
+        }
+        if (faltan.empty()) return;
+        std::vector<Nodo> leidos;
+        leerNodos(*bus_, faltan, partes, espera, leidos);
+        for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
+    }
+
+    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version;
+    // asked once per connection.
+    bool esGtk(const std::string& bus) {
+        if (const auto it = gtk_.find(bus); it != gtk_.end()) return it->second;
+        const bool gtk = toolkitGtk(bus);
+        if (gtk_.size() > 1000) gtk_.clear();
+        gtk_[bus] = gtk;
+        return gtk;
+    }
+
+    bool toolkitGtk(const std::string& bus) {
+        Bus::Lote lote(*bus_);
+        for (const char* propiedad : {"ToolkitName", "Version"})
+            lote.enviar(
+                std::move(Llamada({bus, RUTA_RAIZ}, "org.freedesktop.DBus.Properties", "Get")
+                              .cadena("org.a11y.atspi.Application")
+                              .cadena(propiedad)),
+                esperaDe({bus, RUTA_RAIZ}));
+        lote.esperar();
+        std::string valores[2];
+        for (std::size_t i = 0; i < 2; ++i) {
+            DBusMessageIter it, v;
+            if (!primerArgumento(lote.respuesta(i), it) || !leer::abrirVariante(it, v))
+                return false;
+            valores[i] = leer::cadena(v).value_or("");
+        }
+        std::transform(valores[0].begin(), valores[0].end(), valores[0].begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return valores[0] == "gtk" &&
+               (valores[1].starts_with("3.") || valores[1].starts_with("4."));
     }
 
     // --- Windows and their X counterparts ----------------------------------------------
@@ -1252,16 +1527,37 @@ private:
         const double ahora = relojMs();
         if (ahora - programas_.hecho < VIGENCIA_PROGRAMAS_MS) return programas_;
         Programas p;
+        // The registry is asked while the X server lists the windows, and the applications'
+        // names are asked all at once.
+        const Objeto raiz{BUS_REGISTRO, RUTA_RAIZ};
         Nodo registro;
-        leerUno({BUS_REGISTRO, RUTA_RAIZ}, P_HIJOS, registro);
+        auto lote = enviarLectura(*bus_, raiz, P_HIJOS, esperaDe(raiz));
+        bus_->enviarYa();
+        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
+        completarLectura(*bus_, *lote, raiz, P_HIJOS, esperaDe(raiz), registro);
         if (registro.hijos)
             for (const Objeto& a : *registro.hijos)
                 if (const auto pid = bus_->pidDeNombre(a.bus))
                     p.buses.push_back({a.bus, static_cast<Pid>(*pid)});
-        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
         p.hecho = ahora;
         programas_ = std::move(p);
         return programas_;
+    }
+
+    // Reads the names not yet known of the applications on these connections, together.
+    void nombrar(const std::vector<std::string>& buses) {
+        std::vector<Objeto> raices;
+        int espera = 1;
+        for (const std::string& b : buses)
+            if (!programas_.nombres.count(b)) {
+                raices.push_back({b, RUTA_RAIZ});
+                espera = std::max(espera, esperaDe(raices.back()));
+            }
+        if (raices.empty()) return;
+        std::vector<Nodo> nodos;
+        leerNodos(*bus_, raices, P_ACCESIBLE, espera, nodos);
+        for (std::size_t i = 0; i < raices.size(); ++i)
+            programas_.nombres[raices[i].bus] = nodos[i].nombre.value_or("");
     }
 
     // The application's connection, from the registry's list as it stands (a name kept from
@@ -1287,9 +1583,9 @@ private:
             }
         for (const auto& [bus, dueno] : p.buses)
             if (dueno == pid) {
-                Nodo n;
-                leerUno({bus, RUTA_RAIZ}, P_ACCESIBLE, n);
-                if (n.nombre && !n.nombre->empty()) a.nombre = *n.nombre;
+                nombrar({bus});
+                if (const auto n = p.nombres.find(bus); n != p.nombres.end() && !n->second.empty())
+                    a.nombre = n->second;
                 break;
             }
         if (!a.nombre && ventana && ventana->clase) a.nombre = *ventana->clase;
@@ -1430,6 +1726,7 @@ private:
     std::unique_ptr<ServidorX> x_;
     std::unique_ptr<Bus> bus_;
     std::unique_ptr<TecladoX> teclado_;
+    std::unique_ptr<EstadoAccesibilidad> accesibilidad_;
     ColaPrincipal cola_;
     std::map<std::string, int> esperas_;
     int esperaSistema_ = ESPERA_POR_DEFECTO_MS;
@@ -1439,7 +1736,9 @@ private:
     // new object each time a cell is asked for, so the first one of each cell stands for it.
     std::map<std::tuple<Objeto, std::int64_t, std::int64_t>, Objeto> celdas_;
     std::set<Objeto> tablasEnVista_;
-    std::map<Objeto, Objeto> vigentes_;  // the cell that stands for it → the latest object
+    std::map<Objeto, Objeto> vigentes_;
+    std::map<Objeto, std::pair<double, std::vector<Objeto>>>
+        enVista_;  // the cell that stands for it → the latest object
     std::map<Objeto, VentanaX> ventanaDeSuperior_;
     std::map<VentanaX, std::pair<double, LugarGtk4>> geometrias_;
     struct Adelanto {
@@ -1447,6 +1746,8 @@ private:
         double enviado;
         std::unique_ptr<Bus::Lote> lote;
         std::shared_ptr<std::deque<Objeto>> hermanos;  // the siblings still to send, in order
+        std::uint32_t omitidas;  // the parts the application's cache gave, in `previo`
+        Nodo previo;
     };
     std::map<Objeto, Adelanto> adelantos_;
     struct Leido {
@@ -1456,6 +1757,11 @@ private:
     };
     std::map<Objeto, Leido> leidos_;
     Programas programas_;
+    // Per connection: when its cache was read in this job, and what it gave.
+    std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
+    std::set<std::string> sinCache_;               // connections whose cache is not used
+    std::map<std::string, bool> gtk_;              // per connection, whether it is GTK 3 or 4
+    std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session
@@ -1467,7 +1773,7 @@ std::optional<std::string> direccionAccesibilidad(ServidorX& x) {
     auto sesion = Bus::sesion(error);
     if (!sesion) return std::nullopt;
     Mensaje r = sesion->llamar(
-        Llamada({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress"), 2000);
+        Llamada({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress"), ESPERA_BUS_MS);
     DBusMessageIter it;
     if (!primerArgumento(r.get(), it)) return std::nullopt;
     return leer::cadena(it);
@@ -1502,6 +1808,10 @@ std::unique_ptr<Plataforma> crearPlataformaReal(std::string& motivo) {
         motivo = "el registro de accesibilidad no contesta";
         return nullptr;
     }
+    // Without a session bus there is no status to switch (applications then join only by
+    // their own settings).
+    auto sesion = Bus::sesion(error);
+    if (sesion) p->encenderAccesibilidad(std::move(sesion));
     return p;
 }
 

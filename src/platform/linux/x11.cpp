@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <tuple>
+
+#include "platform/plataforma.h"
 
 namespace tulma::linux_ {
 
@@ -21,6 +24,16 @@ namespace {
 // then end the process. Errors are expected here and every reader checks its own result.
 int ignorarError(Display*, XErrorEvent*) {
     return 0;
+}
+
+std::atomic<bool> perdidoX{false};
+
+// The connection to the X server is lost (the server ended): Xlib's default handler would end
+// the process in the middle of a command, with no reply for it. The exception leaves the Xlib
+// call instead, the command in flight is answered, and the agent ends after it.
+int perderServidor(Display*) {
+    perdidoX = true;
+    throw EscritorioPerdido{"se ha perdido la conexión con el servidor X"};
 }
 
 struct LibreX {
@@ -236,6 +249,7 @@ std::unique_ptr<ServidorX> ServidorX::abrir(std::string& error) {
         return nullptr;
     }
     XSetErrorHandler(&ignorarError);
+    XSetIOErrorHandler(&perderServidor);
     Display* d = XOpenDisplay(nombre);
     if (!d) {
         error = std::string("no se puede abrir la pantalla X ") + nombre;
@@ -462,6 +476,10 @@ void ServidorX::vaciar() {
         XEvent e;
         XNextEvent(impl_->d, &e);
     }
+}
+
+bool ServidorX::perdido() {
+    return perdidoX;
 }
 
 }  // namespace tulma::linux_

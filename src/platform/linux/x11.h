@@ -46,6 +46,9 @@ class ServidorX {
 public:
     // Opens the display named by DISPLAY; empty with `error` set when there is none.
     static std::unique_ptr<ServidorX> abrir(std::string& error);
+    // Whether the connection to the server was lost. From then on every call that reaches the
+    // server throws `EscritorioPerdido`, as the one that met the loss did.
+    static bool perdido();
     ~ServidorX();
     ServidorX(const ServidorX&) = delete;
     ServidorX& operator=(const ServidorX&) = delete;

@@ -1,4 +1,4 @@
-#include "access/web.h"
+#include "actions/web.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "access/web.h"
+#include "actions/web.h"
 
 #include <algorithm>
 #include <set>
 
 #include "access/programas.h"
+#include "actions/efectos.h"
 
 namespace tulma {
 
@@ -40,10 +41,10 @@ void prepararAccesibilidadWeb(Agente& agente, Pid pid, const Elemento& app) {
     Plataforma& p = agente.plataforma;
     bool aceptado = false;
     if (esElectron(agente, *programa))
-        aceptado = p.ponerAtributo(app, "AXManualAccessibility", Valor::deBooleano(true)) ==
-                   errorax::exito;
+        aceptado = ponerAtributoSinParada(agente, app, "AXManualAccessibility",
+                                          Valor::deBooleano(true)) == errorax::exito;
     if (esChromium(programa->bundle) &&
-        p.ponerAtributo(app, "AXEnhancedUserInterface", Valor::deBooleano(true)) ==
+        ponerAtributoSinParada(agente, app, "AXEnhancedUserInterface", Valor::deBooleano(true)) ==
             errorax::exito) {
         agente.pidsMejorados.insert(pid);
         aceptado = true;
@@ -54,15 +55,20 @@ void prepararAccesibilidadWeb(Agente& agente, Pid pid, const Elemento& app) {
 }
 
 void restaurar(Agente& agente, const std::vector<Pid>& pids) {
-    std::set<Pid> todos(pids.begin(), pids.end());
+    // Whatever the list names, the agent never writes to itself, its host or a process the host
+    // excluded; the browsers it switched on itself it switches off again.
+    std::set<Pid> todos;
+    for (Pid pid : pids)
+        if (pid != agente.plataforma.pidPropio() && agente.pidsExcluidos.count(pid) == 0)
+            todos.insert(pid);
     todos.insert(agente.pidsMejorados.begin(), agente.pidsMejorados.end());
     for (Pid pid : todos) {
         const auto programa = agente.plataforma.aplicacionConPid(pid);
         if (!programa || !esChromium(programa->bundle)) continue;
         const Elemento app = elementoAplicacion(agente, pid);
         if (app)
-            agente.plataforma.ponerAtributo(app, "AXEnhancedUserInterface",
-                                            Valor::deBooleano(false));
+            ponerAtributoSinParada(agente, app, "AXEnhancedUserInterface",
+                                   Valor::deBooleano(false));
     }
     agente.pidsMejorados.clear();
     agente.pidsPreparados.clear();

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+# A small Qt window for the real-desktop tests, on PyQt5 or PyQt6 (the first argument: 5 or 6).
+# It has a password field, buttons, a list, a slider and a dialog; every input event that
+# reaches the password field (keys pressed, text, the pointer's buttons and wheel, drops; not the
+# focus, which the tab order may bring) is counted in the window's title ("eventos N"), which the
+# window manager shows.
+import sys
+
+if len(sys.argv) > 1 and sys.argv[1] == "6":
+    from PyQt6 import QtCore, QtWidgets
+    version = 6
+else:
+    from PyQt5 import QtCore, QtWidgets
+    version = 5
+
+Ev = QtCore.QEvent.Type if version == 6 else QtCore.QEvent
+# The events a person's input would bring: none may reach the password field.
+VIGILADOS = {Ev.KeyPress, Ev.InputMethod, Ev.MouseButtonPress, Ev.MouseButtonRelease,
+             Ev.MouseButtonDblClick, Ev.Wheel, Ev.DragEnter, Ev.Drop, Ev.ContextMenu}
+
+
+class Vigia(QtCore.QObject):
+    def __init__(self, ventana):
+        super().__init__()
+        self.ventana = ventana
+        self.eventos = 0
+
+    def eventFilter(self, objeto, evento):
+        if evento.type() in VIGILADOS:
+            self.eventos += 1
+            self.ventana.setWindowTitle("Qt%d eventos %d" % (version, self.eventos))
+        return False
+
+
+app = QtWidgets.QApplication(sys.argv[:1])
+ventana = QtWidgets.QWidget()
+ventana.setWindowTitle("Qt%d eventos 0" % version)
+forma = QtWidgets.QFormLayout(ventana)
+usuario = QtWidgets.QLineEdit("ana")
+usuario.setAccessibleName("Usuario")
+forma.addRow("Usuario", usuario)
+clave = QtWidgets.QLineEdit("Secreto-7319")
+clave.setEchoMode(QtWidgets.QLineEdit.EchoMode.Password)
+clave.setAccessibleName("Contraseña")
+forma.addRow("Contraseña", clave)
+vigia = Vigia(ventana)
+clave.installEventFilter(vigia)
+resultado = QtWidgets.QLabel("")
+resultado.setAccessibleName("Resultado")
+entrar = QtWidgets.QPushButton("Entrar")
+entrar.clicked.connect(lambda: resultado.setText("Entrado"))
+forma.addRow(entrar, resultado)
+lista = QtWidgets.QListWidget()
+lista.setAccessibleName("Frutas")
+lista.addItems(["Manzana", "Pera", "Uva"])
+forma.addRow("Frutas", lista)
+volumen = QtWidgets.QSlider(QtCore.Qt.Orientation.Horizontal)
+volumen.setRange(0, 100)
+volumen.setValue(20)
+volumen.setAccessibleName("Volumen")
+volumen.setMinimumWidth(300)
+forma.addRow("Volumen", volumen)
+
+
+def abrir_aviso():
+    aviso = QtWidgets.QMessageBox(ventana)
+    aviso.setWindowTitle("Aviso")
+    aviso.setText("Aviso abierto")
+    aviso.open()
+
+
+abrir = QtWidgets.QPushButton("Abrir aviso")
+abrir.clicked.connect(abrir_aviso)
+forma.addRow(abrir)
+ventana.resize(520, 420)
+ventana.show()
+sys.exit(app.exec() if version == 6 else app.exec_())
