@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/guardias.h"
 #include "escritorio.h"
 
 namespace tulma {
@@ -92,8 +93,7 @@ protected:
         }
         for (const pid_t p : parados_) kill(p, SIGCONT);
         // Each test starts from a desktop without the instances it opened.
-        for (const Hostil& h : abiertos_)
-            esperarHasta([&] { return kill(h.pid, 0) != 0; }, 3000);
+        for (const Hostil& h : abiertos_) esperarHasta([&] { return kill(h.pid, 0) != 0; }, 3000);
     }
 
     json pedir(json pedido, int ms = 30000) { return entorno_->pedir(std::move(pedido), ms); }
@@ -106,13 +106,14 @@ protected:
     }
 
     // Opens one instance in `modo` and waits until the agent can read its window.
-    Hostil abrir(const std::string& modo) {
+    Hostil abrir(const std::string& modo, const std::string& escena = "") {
         Hostil h;
-        h.titulo = "Hostil " + modo + " " + std::to_string(++abiertas_);
+        // One word: the command line is split on blanks.
+        h.titulo = "Hostil-" + modo + "-" + std::to_string(++abiertas_);
         h.registro = entorno_->escritorio().dir() + "/hostil-" + std::to_string(abiertas_) + ".log";
         entorno_->escritorio().lanzar(std::string("/usr/bin/python3 ") + TULMA_FUENTES +
-                                      "/tests/linux/hostil.py " + modo + " " + h.registro +
-                                      " '" + h.titulo + "'");
+                                      "/tests/linux/hostil.py " + modo + " " + h.registro + " " +
+                                      h.titulo + " " + escena);
         EXPECT_TRUE(esperarHasta(
             [&] {
                 for (const json& l : lineas(h.registro))
@@ -151,8 +152,7 @@ protected:
         pid_t pid = 0;
         if (FILE* f = popen(orden.c_str(), "r")) {
             char linea[256];
-            while (std::fgets(linea, sizeof linea, f))
-                std::sscanf(linea, " uint32 %d", &pid);
+            while (std::fgets(linea, sizeof linea, f)) std::sscanf(linea, " uint32 %d", &pid);
             pclose(f);
         }
         return pid;
@@ -284,8 +284,8 @@ TEST_F(HostilLinuxTest, UnNodoQueContestaErroresDejaLaFotoIncompleta) {
 
 TEST_F(HostilLinuxTest, LosNombresDeMegabytesSeCortan) {
     const Hostil h = abrir("nombre");
-    for (const json& pedido : {json{{"orden", "estado"}, {"pid", h.pid}},
-                               json{{"orden", "ventanas"}}}) {
+    for (const json& pedido :
+         {json{{"orden", "estado"}, {"pid", h.pid}}, json{{"orden", "ventanas"}}}) {
         const json r = pedir(pedido);
         EXPECT_TRUE(r.value("ok", false)) << r.dump().substr(0, 300);
         EXPECT_LT(r.dump().size(), 64U * 1024) << pedido.dump();
@@ -347,6 +347,40 @@ TEST_F(HostilLinuxTest, EnfocarPorVentanaReconoceLaVentanaAunqueCambieSuTitulo) 
     }
 }
 
+// The guard cases of every desktop (tests/e2e/guardias.h), each window built by the hostile
+// application from the same scene, its points placed over the window's client area.
+TEST_F(HostilLinuxTest, LasGuardiasDeTodosLosEscritorios) {
+    for (const pruebas::CasoGuardia& caso : pruebas::casosGuardia()) {
+        SCOPED_TRACE(caso.nombre);
+        const std::string escena =
+            entorno_->escritorio().dir() + "/escena-" + caso.nombre + ".json";
+        std::ofstream(escena) << caso.foco << "\n" << caso.ventana << "\n";
+        const Hostil h = abrir("escena", escena);
+        pedir({{"orden", "enfocar"}, {"pid", h.pid}});
+        const json e = estado(h);
+        ASSERT_TRUE(e.value("ok", false)) << e.dump();
+        EXPECT_EQ(e.dump().find(pruebas::SECRETO_GUARDIAS), std::string::npos) << e.dump();
+        const json& c = e["ventana"]["caja"];
+        for (const pruebas::PasoGuardia& paso : caso.pasos) {
+            json pedido = paso.pedido;
+            if (pedido.contains("x")) {
+                pedido["x"] = pedido["x"].get<double>() + c[0].get<double>();
+                pedido["y"] = pedido["y"].get<double>() + c[1].get<double>();
+            }
+            if (pedido.contains("n_de")) {
+                for (const json& el : e["elementos"])
+                    if (el.value("nombre", "") == pedido["n_de"]) pedido["n"] = el["n"];
+                pedido.erase("n_de");
+            }
+            const json r = pedir(pedido);
+            EXPECT_FALSE(r.value("ok", true)) << pedido.dump() << " -> " << r.dump();
+            EXPECT_EQ(r.value("codigo", ""), paso.codigo) << pedido.dump() << " -> " << r.dump();
+            EXPECT_EQ(r.dump().find(pruebas::SECRETO_GUARDIAS), std::string::npos) << r.dump();
+        }
+        EXPECT_TRUE(h.alcanzado().empty()) << textoDe(h.alcanzado());
+    }
+}
+
 // The X server ends while a command runs: that command gets one reply saying so, and the
 // agent exits with a failure status and one line on standard error.
 TEST(ServidorXLinux, ElServidorQueMuereDejaUnaRespuestaYUnaLinea) {
@@ -366,10 +400,7 @@ TEST(ServidorXLinux, ElServidorQueMuereDejaUnaRespuestaYUnaLinea) {
 
     agente->enviar({{"id", 1}, {"orden", "ventanas"}});
     ASSERT_TRUE(agente->respuesta(15000).value("ok", false));
-    agente->enviar({{"id", 2},
-                    {"orden", "esperar"},
-                    {"hasta", "cambia"},
-                    {"ms", 20000}});
+    agente->enviar({{"id", 2}, {"orden", "esperar"}, {"hasta", "cambia"}, {"ms", 20000}});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     pid_t xvfb = 0;
     {
