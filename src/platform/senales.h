@@ -8,7 +8,7 @@
 // signal's number. Until an action is set, a signal ends the process at once with status 0:
 // there is nothing to clean up yet.
 //
-// The agent starts no child process, so the inherited block reaches no other program.
+// The agent starts no child process; should a library fork one, the child unblocks them.
 
 #include <functional>
 
