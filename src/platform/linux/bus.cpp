@@ -223,6 +223,16 @@ Mensaje Bus::llamar(Llamada&& llamada, int esperaMs) {
     return Mensaje(r);
 }
 
+Mensaje Bus::tantear(Llamada&& llamada, int esperaMs) {
+    Mensaje m = llamada.soltar();
+    if (!m || !dbus_connection_get_is_connected(c_) || mudo(destinoDe(m.get()))) return {};
+    DBusError e;
+    dbus_error_init(&e);
+    DBusMessage* r = dbus_connection_send_with_reply_and_block(c_, m.get(), esperaMs, &e);
+    dbus_error_free(&e);
+    return Mensaje(r);
+}
+
 Bus::Lote::~Lote() {
     for (DBusPendingCall* p : pendientes_) {
         if (!p) continue;

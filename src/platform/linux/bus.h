@@ -94,6 +94,9 @@ public:
 
     // Sends one call and waits for its reply up to `esperaMs`; empty on any failure.
     Mensaje llamar(Llamada&& llamada, int esperaMs);
+    // The same for a call the caller can do without, which a busy application may take long to
+    // answer: running out its timeout leaves the connection as it was, not silent.
+    Mensaje tantear(Llamada&& llamada, int esperaMs);
 
     // Calls sent together: `enviar` queues each call (nothing is waited for), `esperar` flushes
     // and then collects the replies, waiting for all of them together no longer than the

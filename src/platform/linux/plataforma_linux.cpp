@@ -43,6 +43,7 @@ constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
 constexpr double VIGENCIA_ADELANTO_MS = 250;
+constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
@@ -51,6 +52,8 @@ constexpr std::size_t TOPE_LEIDOS = 20000;
 // An application listing more objects than this in its cache is walked node by node instead:
 // one window's walk is then cheaper than the whole list.
 constexpr std::size_t TOPE_CACHE = 5000;
+// A cache this small is cheap whatever share of it a walk uses.
+constexpr std::size_t TOPE_CACHE_PEQUENA = 300;
 
 // The core's modifier flags.
 constexpr std::uint64_t F_MAYUS = 0x20000, F_CTRL = 0x40000, F_ALT = 0x80000, F_CMD = 0x100000;
@@ -155,6 +158,9 @@ struct Programas {
     double hecho = -1e18;
     std::vector<std::pair<std::string, Pid>> buses;  // registry order
     std::vector<DatosVentana> ventanas;              // front first
+    // The applications' names, asked as they are needed and kept with the lists; "" where
+    // none came.
+    std::map<std::string, std::string> nombres;
 };
 
 class PlataformaLinux final : public Plataforma {
@@ -527,6 +533,10 @@ public:
     // --- Applications, screens, files, process ------------------------------------------
     std::vector<Aplicacion> aplicaciones() override {
         const Programas& p = programas();
+        // Every application's name, asked all at once.
+        std::vector<std::string> buses;
+        for (const auto& [bus, _] : p.buses) buses.push_back(bus);
+        nombrar(buses);
         std::vector<Aplicacion> r;
         std::set<Pid> vistos;
         for (const auto& [bus, pid] : p.buses)
@@ -599,7 +609,7 @@ public:
     void dormirMicros(std::int64_t microsegundos) override {
         // Whoever waits wants to see what changed meanwhile.
         leidos_.clear();
-        caches_.clear();
+        olvidarCaches();
         if (microsegundos <= 0) return;
         timespec t{static_cast<time_t>(microsegundos / 1000000),
                    static_cast<long>((microsegundos % 1000000) * 1000)};
@@ -700,6 +710,7 @@ private:
             if (it != adelantos_.end()) adelantos_.erase(it);
             leerUno(o, partes, nodo, cache);
         }
+        if (cache && cache->contiene(o)) ++servidas_[o.bus];
         if (oculto(o, nodo)) {
             // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
             nodo.extension.reset();
@@ -713,9 +724,9 @@ private:
             Nodo previo;
             const std::uint32_t omitir =
                 cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
+            auto lote = enviarLectura(*bus_, h, partes, esperaDe(h), omitir, &previo);
             adelantos_.emplace(
-                h, Adelanto{partes, enviado, enviarLectura(*bus_, h, partes, esperaDe(h), omitir),
-                            resto, omitir, std::move(previo)});
+                h, Adelanto{partes, enviado, std::move(lote), resto, omitir, std::move(previo)});
         };
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
@@ -751,6 +762,19 @@ private:
         adelantos_.clear();
         geometrias_.clear();
         leidos_.clear();
+        olvidarCaches();
+    }
+
+    // Drops the caches read. One that served a walk fewer than a third of the objects it
+    // listed lists much more than the application's windows show: that application is walked
+    // node by node from then on, the whole list costing more than a walk of one window.
+    void olvidarCaches() {
+        for (const auto& [bus, servidas] : servidas_)
+            if (const auto it = caches_.find(bus); it != caches_.end() && it->second.second) {
+                const std::size_t tamano = it->second.second->tamano();
+                if (tamano > TOPE_CACHE_PEQUENA && servidas * 3 < tamano) sinCache_.insert(bus);
+            }
+        servidas_.clear();
         caches_.clear();
     }
 
@@ -764,7 +788,7 @@ private:
         if (cache) {
             nodo = Nodo{};
             if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
-                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir);
+                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir, &nodo);
                 completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
                 recordar(o, partes, nodo);
                 return;
@@ -1009,8 +1033,9 @@ private:
 
     // The application's cache, read once in a job for a GTK application (whose cache lists
     // what its windows hold, and answers in one call what a walk asks node by node). It is
-    // kept as long as a reading sent ahead, and dropped with them at every effect, wait and
-    // job's end; read once, it is not read again in the same job. Empty where there is none.
+    // kept for one walk (a walk's first nodes are as old by its end) and dropped with the
+    // readings sent ahead at every effect, wait and job's end; read once, it is not read again
+    // in the same job. Empty where there is none.
     const CacheAplicacion* cacheDe(const std::string& bus) {
         if (const auto it = caches_.find(bus); it != caches_.end()) return cacheLeida(bus);
         if (sinCache_.count(bus)) return nullptr;
@@ -1031,7 +1056,7 @@ private:
     const CacheAplicacion* cacheLeida(const std::string& bus) {
         const auto it = caches_.find(bus);
         if (it == caches_.end() || !it->second.second ||
-            relojMs() - it->second.first > VIGENCIA_ADELANTO_MS)
+            relojMs() - it->second.first > VIGENCIA_CACHE_MS)
             return nullptr;
         return it->second.second.get();
     }
@@ -1061,8 +1086,17 @@ private:
         for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
     }
 
-    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version.
+    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version;
+    // asked once per connection.
     bool esGtk(const std::string& bus) {
+        if (const auto it = gtk_.find(bus); it != gtk_.end()) return it->second;
+        const bool gtk = toolkitGtk(bus);
+        if (gtk_.size() > 1000) gtk_.clear();
+        gtk_[bus] = gtk;
+        return gtk;
+    }
+
+    bool toolkitGtk(const std::string& bus) {
         Bus::Lote lote(*bus_);
         for (const char* propiedad : {"ToolkitName", "Version"})
             lote.enviar(
@@ -1217,16 +1251,37 @@ private:
         const double ahora = relojMs();
         if (ahora - programas_.hecho < VIGENCIA_PROGRAMAS_MS) return programas_;
         Programas p;
+        // The registry is asked while the X server lists the windows, and the applications'
+        // names are asked all at once.
+        const Objeto raiz{BUS_REGISTRO, RUTA_RAIZ};
         Nodo registro;
-        leerUno({BUS_REGISTRO, RUTA_RAIZ}, P_HIJOS, registro);
+        auto lote = enviarLectura(*bus_, raiz, P_HIJOS, esperaDe(raiz));
+        bus_->enviarYa();
+        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
+        completarLectura(*bus_, *lote, raiz, P_HIJOS, esperaDe(raiz), registro);
         if (registro.hijos)
             for (const Objeto& a : *registro.hijos)
                 if (const auto pid = bus_->pidDeNombre(a.bus))
                     p.buses.push_back({a.bus, static_cast<Pid>(*pid)});
-        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
         p.hecho = ahora;
         programas_ = std::move(p);
         return programas_;
+    }
+
+    // Reads the names not yet known of the applications on these connections, together.
+    void nombrar(const std::vector<std::string>& buses) {
+        std::vector<Objeto> raices;
+        int espera = 1;
+        for (const std::string& b : buses)
+            if (!programas_.nombres.count(b)) {
+                raices.push_back({b, RUTA_RAIZ});
+                espera = std::max(espera, esperaDe(raices.back()));
+            }
+        if (raices.empty()) return;
+        std::vector<Nodo> nodos;
+        leerNodos(*bus_, raices, P_ACCESIBLE, espera, nodos);
+        for (std::size_t i = 0; i < raices.size(); ++i)
+            programas_.nombres[raices[i].bus] = nodos[i].nombre.value_or("");
     }
 
     // The application's connection, from the registry's list as it stands (a name kept from
@@ -1252,9 +1307,9 @@ private:
             }
         for (const auto& [bus, dueno] : p.buses)
             if (dueno == pid) {
-                Nodo n;
-                leerUno({bus, RUTA_RAIZ}, P_ACCESIBLE, n);
-                if (n.nombre && !n.nombre->empty()) a.nombre = *n.nombre;
+                nombrar({bus});
+                if (const auto n = p.nombres.find(bus); n != p.nombres.end() && !n->second.empty())
+                    a.nombre = n->second;
                 break;
             }
         if (!a.nombre && ventana && ventana->clase) a.nombre = *ventana->clase;
@@ -1421,7 +1476,9 @@ private:
     Programas programas_;
     // Per connection: when its cache was read in this job, and what it gave.
     std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
-    std::set<std::string> sinCache_;  // connections whose cache is not used
+    std::set<std::string> sinCache_;               // connections whose cache is not used
+    std::map<std::string, bool> gtk_;              // per connection, whether it is GTK 3 or 4
+    std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session
