@@ -9,6 +9,7 @@
 #include "access/programas.h"
 #include "access/texto.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -146,8 +147,7 @@ Json ordenEsperar(Agente& agente, const Json& pedido) {
     Plataforma& p = agente.plataforma;
     const Hasta hasta = hastaPedido(pedido);
     const Buscado buscado = hasta == Hasta::Cambia ? Buscado{} : buscadoDe(pedido);
-    const std::int64_t ms =
-        entero(pedido, "ms", ESPERA_POR_DEFECTO_MS, ESPERA_MINIMA_MS, ESPERA_MAXIMA_MS);
+    const std::int64_t ms = entero(pedido, esperar::ms);
     const double inicio = p.relojMs();
     const auto transcurrido = [&] { return static_cast<std::int64_t>(p.relojMs() - inicio); };
 

@@ -97,6 +97,7 @@ enum class Motivo {
     SinListaVentanas,
     ListaVentanasVieja,
     VentanaNoExiste,  // {index}
+    VentanaSinNumero,
     VentanaListadaNoEsta,
     CaminoPorTulma,
     CaminoPorProtegido,

@@ -154,6 +154,8 @@ constexpr std::array CATALOGO = {
     Entrada{M::ListaVentanasVieja, "estado_viejo",
             "Las ventanas han cambiado desde que pediste la lista: pídela otra vez."},
     Entrada{M::VentanaNoExiste, "n_no_existe", "No hay ninguna ventana {} en la última lista."},
+    Entrada{M::VentanaSinNumero, "n_no_existe",
+            "Di la ventana por su número en la última lista, desde 1."},
     Entrada{M::VentanaListadaNoEsta, "sin_ventana",
             "Esa ventana ya no está en la pantalla: pide la lista de ventanas otra vez."},
     Entrada{M::CaminoPorTulma, "ventana_tulma",

@@ -61,11 +61,8 @@ Json bloqueDeTexto(std::string texto) {
     return {{"type", "text"}, {"text", std::move(texto)}};
 }
 
-Json rechazoDeArgumento(const std::string& herramienta, const std::string& clave) {
-    return {{"ok", false},
-            {"codigo", "datos"},
-            {"error", "La herramienta " + herramienta + " no admite el argumento «" + clave +
-                          "»: usa solo los de su esquema."}};
+Json rechazoDeArgumentos(const std::string& motivo) {
+    return {{"ok", false}, {"codigo", "datos"}, {"error", motivo}};
 }
 
 // The Tool objects of tools/list, built once for each shape: each revision gets only the fields
@@ -345,14 +342,12 @@ void Servidor::llamarHerramienta(const Json& id, const Json& params, const Conte
     const Json& argumentos = args == params.end() || args->is_null() ? SIN_ARGUMENTOS : *args;
     if (!argumentos.is_object())
         return fallar(id, errores::parametrosNoValidos, "arguments debe ser un objeto.");
-    // Only the keys the schema declares reach the command: no `orden`, `id` or `excluir_pids`
-    // can ride in with the arguments.
-    for (const auto& [clave, _] : argumentos.items()) {
-        if (std::find(h->argumentos.begin(), h->argumentos.end(), clave) == h->argumentos.end())
-            return responder(
-                id, resultadoDeHerramienta(rechazoDeArgumento(h->nombre, clave), ctx.version, h),
-                ctx);
-    }
+    // Only the keys the schema declares reach the command, each as the schema describes it: no
+    // `orden`, `id` or `excluir_pids` can ride in with the arguments, and nothing runs on a value
+    // the host protocol would have read its own lenient way.
+    if (const auto motivo = argumentoNoValido(*h, argumentos))
+        return responder(id, resultadoDeHerramienta(rechazoDeArgumentos(*motivo), ctx.version, h),
+                         ctx);
 
     if (h->inmediata) {
         // Every command numbered so far stops: running, queued, or about to be dispatched.

@@ -287,7 +287,9 @@ public:
     virtual std::optional<Aplicacion> aplicacionConPid(Pid pid) = 0;
     // Asks the application to come to the front.
     virtual void activarAplicacion(Pid pid, OpcionActivacion opcion) = 0;
-    virtual std::vector<Rect> pantallas() = 0;  // each screen's frame
+    // Each screen's frame, in the coordinates of every other rectangle here (top-left origin
+    // at the main screen, y downwards).
+    virtual std::vector<Rect> pantallas() = 0;
     virtual bool existeArchivo(const std::string& ruta) = 0;
     virtual VersionSistema versionSistema() = 0;
     virtual Pid pidPropio() = 0;

@@ -18,11 +18,11 @@ constexpr Alcance ALCANCE_HASTA_VENTANA{static_cast<int>(TOPE_PROFUNDIDAD), fals
 
 }  // namespace
 
-bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+CampoArriba campoDeContrasenaArriba(Agente& agente, const Elemento& el) {
     bool seguro = false;
     bool arriba = false;  // the window or the application was reached
     int vistos = 0;
-    subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
+    Elemento hallado = subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
         ++vistos;
         // An ancestor that will not say what it is (no role, or a subrole or role that cannot
         // be read) may be the password field.
@@ -33,8 +33,13 @@ bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
         arriba = !seguro && (*rol == "AXWindow" || *rol == "AXApplication");
         return seguro || arriba;
     });
+    if (seguro) return {true, std::move(hallado)};
     // The reach ran out with ancestors still above: a password field may be one of them.
-    return seguro || (!arriba && vistos >= ALCANCE_HASTA_VENTANA.elementos);
+    return {!arriba && vistos >= ALCANCE_HASTA_VENTANA.elementos, {}};
+}
+
+bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+    return campoDeContrasenaArriba(agente, el).dentro;
 }
 
 Json infoElemento(Agente& agente, const Elemento& el) {

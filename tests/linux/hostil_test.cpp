@@ -92,8 +92,7 @@ protected:
         }
         for (const pid_t p : parados_) kill(p, SIGCONT);
         // Each test starts from a desktop without the instances it opened.
-        for (const Hostil& h : abiertos_)
-            esperarHasta([&] { return kill(h.pid, 0) != 0; }, 3000);
+        for (const Hostil& h : abiertos_) esperarHasta([&] { return kill(h.pid, 0) != 0; }, 3000);
     }
 
     json pedir(json pedido, int ms = 30000) { return entorno_->pedir(std::move(pedido), ms); }
@@ -111,8 +110,8 @@ protected:
         h.titulo = "Hostil " + modo + " " + std::to_string(++abiertas_);
         h.registro = entorno_->escritorio().dir() + "/hostil-" + std::to_string(abiertas_) + ".log";
         entorno_->escritorio().lanzar(std::string("/usr/bin/python3 ") + TULMA_FUENTES +
-                                      "/tests/linux/hostil.py " + modo + " " + h.registro +
-                                      " '" + h.titulo + "'");
+                                      "/tests/linux/hostil.py " + modo + " " + h.registro + " '" +
+                                      h.titulo + "'");
         EXPECT_TRUE(esperarHasta(
             [&] {
                 for (const json& l : lineas(h.registro))
@@ -151,8 +150,7 @@ protected:
         pid_t pid = 0;
         if (FILE* f = popen(orden.c_str(), "r")) {
             char linea[256];
-            while (std::fgets(linea, sizeof linea, f))
-                std::sscanf(linea, " uint32 %d", &pid);
+            while (std::fgets(linea, sizeof linea, f)) std::sscanf(linea, " uint32 %d", &pid);
             pclose(f);
         }
         return pid;
@@ -284,8 +282,8 @@ TEST_F(HostilLinuxTest, UnNodoQueContestaErroresDejaLaFotoIncompleta) {
 
 TEST_F(HostilLinuxTest, LosNombresDeMegabytesSeCortan) {
     const Hostil h = abrir("nombre");
-    for (const json& pedido : {json{{"orden", "estado"}, {"pid", h.pid}},
-                               json{{"orden", "ventanas"}}}) {
+    for (const json& pedido :
+         {json{{"orden", "estado"}, {"pid", h.pid}}, json{{"orden", "ventanas"}}}) {
         const json r = pedir(pedido);
         EXPECT_TRUE(r.value("ok", false)) << r.dump().substr(0, 300);
         EXPECT_LT(r.dump().size(), 64U * 1024) << pedido.dump();
@@ -366,10 +364,7 @@ TEST(ServidorXLinux, ElServidorQueMuereDejaUnaRespuestaYUnaLinea) {
 
     agente->enviar({{"id", 1}, {"orden", "ventanas"}});
     ASSERT_TRUE(agente->respuesta(15000).value("ok", false));
-    agente->enviar({{"id", 2},
-                    {"orden", "esperar"},
-                    {"hasta", "cambia"},
-                    {"ms", 20000}});
+    agente->enviar({{"id", 2}, {"orden", "esperar"}, {"hasta", "cambia"}, {"ms", 20000}});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     pid_t xvfb = 0;
     {

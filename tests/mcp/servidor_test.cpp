@@ -483,6 +483,59 @@ TEST_F(ServidorTest, LosArgumentosSoloLlevanLasClavesDelEsquema) {
     EXPECT_EQ(ejecutor.cola[0].pedido, (Json{{"orden", "version"}}));
 }
 
+TEST_F(ServidorTest, UnArgumentoFueraDeSuEsquemaSeNiegaSinEjecutarNada) {
+    iniciar();
+    struct Caso {
+        const char* herramienta;
+        Json argumentos;
+        const char* error;  // what the refusal says the argument must be
+    };
+    const Caso casos[] = {
+        {"clic", {{"veces", 5}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"veces", 0}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"veces", 1.5}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"veces", true}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"n", "3"}}, "«n» debe ser un número entero entre 1 y 100000."},
+        {"clic", {{"n", nullptr}}, "«n» debe ser un número entero entre 1 y 100000."},
+        {"clic", {{"n", 1e20}}, "«n» debe ser un número entero entre 1 y 100000."},
+        {"clic", {{"x", "10"}, {"y", 5}}, "«x» debe ser un número, en puntos de pantalla."},
+        {"clic", {{"boton", "medio"}}, "«boton» debe ser uno de: izquierdo, derecho."},
+        {"clic",
+         {{"modificadores", {"cmd", "cmd"}}},
+         "«modificadores» debe ser una lista, sin repetir, de: cmd, ctrl, alt, mayus."},
+        {"clic",
+         {{"modificadores", {"shift"}}},
+         "«modificadores» debe ser una lista, sin repetir, de: cmd, ctrl, alt, mayus."},
+        {"clic",
+         {{"x", 1}, {"y", 1}, {"esperado", {{"caja", {1, 2, 3}}}}},
+         "«esperado» debe ser un objeto como el que da en_punto: hay (true o false), rol y "
+         "nombre (textos), caja ([x, y, ancho, alto])."},
+        {"escribir", {{"texto", 7}}, "«texto» debe ser un texto."},
+        {"escribir",
+         {{"texto", "a"}, {"borrar_antes", 1}},
+         "«borrar_antes» debe ser true o false."},
+        {"enfocar", {{"ventana", -1}}, "«ventana» debe ser un número entero entre 1 y 100000."},
+        {"arrastrar", {{"hasta_n", true}}, "«hasta_n» debe ser un número entero entre 1 y 100000."},
+        {"pausa", {{"ms", -3}}, "«ms» debe ser un número entero entre 0 y 5000."},
+        {"esperar", {{"hasta", "llega"}}, "«hasta» debe ser uno de: aparece, desaparece, cambia."},
+    };
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.herramienta) + " " + c.argumentos.dump());
+        const Json r =
+            pedir(++id, "tools/call", {{"name", c.herramienta}, {"arguments", c.argumentos}});
+        EXPECT_TRUE(r["result"].value("isError", false)) << r.dump();
+        EXPECT_EQ(r["result"]["structuredContent"]["codigo"], "datos") << r.dump();
+        EXPECT_EQ(r["result"]["structuredContent"]["error"],
+                  "Argumento no válido para " + std::string(c.herramienta) + ": " + c.error);
+    }
+    EXPECT_TRUE(ejecutor.cola.empty());
+    // What keeps to the schema is queued as it came; a whole number written as 2.0 is one.
+    llamar(++id, "clic", {{"n", 2.0}, {"veces", 3}, {"modificadores", {"cmd", "mayus"}}});
+    ASSERT_EQ(ejecutor.cola.size(), 1u);
+    EXPECT_EQ(ejecutor.cola[0].pedido["veces"], 3);
+}
+
 TEST_F(ServidorTest, UnaCancelacionParaSoloEsaLlamadaYNoTieneRespuesta) {
     iniciar();
     llamar(1, "pausa", {{"ms", 5000}});
@@ -609,6 +662,9 @@ TEST(Herramientas, EsquemasCerradosYPortables) {
         std::vector<std::string> propiedades;
         for (const auto& [k, _] : d["inputSchema"]["properties"].items()) propiedades.push_back(k);
         EXPECT_EQ(h.argumentos, propiedades);
+        // Built from the command's one declaration.
+        ASSERT_NE(h.parametros, nullptr);
+        EXPECT_EQ(h.parametros->size(), propiedades.size());
         const bool lee =
             std::find(soloLectura.begin(), soloLectura.end(), h.nombre) != soloLectura.end();
         EXPECT_EQ(d["annotations"]["readOnlyHint"], lee);

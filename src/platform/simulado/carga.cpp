@@ -208,6 +208,8 @@ public:
                 }
             } else if (clave == "invalido") {
                 n->invalido = booleano(v, r);
+            } else if (clave == "pid_ilegible") {
+                n->pidIlegible = booleano(v, r);
             } else if (clave == "lento_ms") {
                 n->lentoMs = numero(v, r);
                 if (n->lentoMs < 0) fallar(r, "número fuera de rango");

@@ -61,7 +61,9 @@ struct Nodo {
     std::vector<std::string> ajustables;
     std::vector<std::pair<int, ErrorAX>> errores;
     bool invalido = false;
-    bool huerfano = false;  // application element of a process the scene does not run
+    bool huerfano = false;
+    bool pidIlegible = false;  // its pid read fails, while everything else answers  // application
+                               // element of a process the scene does not run
     bool fallaAccion = false;
     bool hijosSoloPorRango = false;  // AXChildren answers only the ranged read
     double lentoMs = 0;
