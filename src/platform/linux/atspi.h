@@ -62,6 +62,7 @@ struct Nodo {
     std::uint64_t estados = 0;
     bool conEstados = false;
     std::uint32_t interfaces = 0;
+    bool conInterfaces = false;  // the interfaces were read (or known), not just absent
     std::optional<std::vector<Objeto>> hijos;
     std::optional<Rect> extension;  // none when the object reports no place on screen
     bool extensionLeida = false;
