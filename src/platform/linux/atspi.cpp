@@ -137,6 +137,7 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
         DBusMessageIter a;
         dbus_message_iter_recurse(&it, &a);
         while (const auto s = leer::cadena(a)) n.interfaces |= interfazDe(*s);
+        n.conInterfaces = true;
     }
     if (DBusMessage* m = siguiente(P_HIJOS)) {
         DBusMessageIter v;
@@ -614,6 +615,7 @@ std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, N
     }
     if (partes & P_INTERFACES) {
         n.interfaces = f.interfaces;
+        n.conInterfaces = true;
         hecho |= P_INTERFACES;
     }
     // Of the children the list tells only that there are none: the objects it names under a

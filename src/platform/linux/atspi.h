@@ -67,6 +67,7 @@ struct Nodo {
     std::uint64_t estados = 0;
     bool conEstados = false;
     std::uint32_t interfaces = 0;
+    bool conInterfaces = false;  // the interfaces were read (or known), not just absent
     std::optional<std::vector<Objeto>> hijos;
     std::optional<std::int64_t> numHijos;  // ChildCount
     // Its children were asked for and not listed: it manages its descendants or says it has

@@ -269,7 +269,12 @@ public:
                 continue;
             }
             auto v = valorDe(nodo, a, desplazamiento ? &*desplazamiento : nullptr);
-            valores.push_back(v ? std::move(*v) : Valor::deError(errorax::sinValor));
+            // A role that did not come (an error, a value of the wrong type or out of range) is
+            // a failed read, not an element without one: it may be a password field's.
+            const bool rolFallido = !nodo.rol && (a == "AXRole" || a == "AXSubrole");
+            valores.push_back(v            ? std::move(*v)
+                              : rolFallido ? Valor::deError(errorax::noCompletado)
+                                           : Valor::deError(errorax::sinValor));
         }
         return errorax::exito;
     }
@@ -719,10 +724,11 @@ private:
             hermanos = a.hermanos;
             nodo = std::move(a.previo);
             completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
+            aprender(o, a.omitidas, nodo);
             recordar(o, partes, nodo);
         } else {
             if (it != adelantos_.end()) adelantos_.erase(it);
-            leerUno(o, partes, nodo, cache);
+            leerUno(o, partes, nodo, cache, true);
         }
         if (cache && cache->contiene(o)) ++servidas_[o.bus];
         if (oculto(o, nodo)) {
@@ -738,8 +744,7 @@ private:
             if (h.bus != o.bus || adelantos_.count(h) || adelantos_.size() >= TOPE_ADELANTOS)
                 return;
             Nodo previo;
-            const std::uint32_t omitir =
-                cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
+            const std::uint32_t omitir = conocido(cache, h, partesCompletas(partes), previo);
             auto lote = enviarLectura(*bus_, h, partes, esperaDe(h), omitir, &previo);
             adelantos_.emplace(
                 h, Adelanto{partes, enviado, std::move(lote), resto, omitir, std::move(previo)});
@@ -991,15 +996,22 @@ private:
     // A node read a moment ago in the same job, with no effect and no wait since, is not
     // asked again: the naming rules and checks read the nodes the walk has just read. What the
     // application's cache gives of it, when one is passed, is not asked either.
+    //
+    // A walk's read (`recorrido`) also takes the object's interfaces where an earlier walk
+    // read them: an object's interfaces are those of its kind for as long as it lives, and its
+    // path is never given to another object of the same connection.
     void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo,
-                 const CacheAplicacion* cache = nullptr) {
+                 const CacheAplicacion* cache = nullptr, bool recorrido = false) {
         partes = partesCompletas(partes);
         if (recordado(o, partes, nodo)) return;
-        if (cache) {
+        if (cache || recorrido) {
             nodo = Nodo{};
-            if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
+            const std::uint32_t omitir =
+                recorrido ? conocido(cache, o, partes, nodo) : cache->rellenar(o, partes, nodo);
+            if (omitir) {
                 auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir, &nodo);
                 completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
+                if (recorrido) aprender(o, omitir, nodo);
                 recordar(o, partes, nodo);
                 return;
             }
@@ -1007,7 +1019,44 @@ private:
         std::vector<Nodo> nodos;
         leerNodos(*bus_, {o}, partes, esperaDe(o), nodos);
         nodo = std::move(nodos[0]);
+        if (recorrido) aprender(o, 0, nodo);
         recordar(o, partes, nodo);
+    }
+
+    // What is known of a node before a walk's read of it: what the application's cache gives,
+    // the states and children the focus search has just read, and its interfaces where an
+    // earlier walk read them. Returns the parts filled in `nodo`.
+    std::uint32_t conocido(const CacheAplicacion* cache, const Objeto& o, std::uint32_t partes,
+                           Nodo& nodo) {
+        std::uint32_t omitir = cache ? cache->rellenar(o, partes, nodo) : 0;
+        // The states and children the focus search of this job has just read.
+        if (const auto it = leidos_.find(o);
+            it != leidos_.end() && relojMs() - it->second.cuando <= VIGENCIA_LEIDO_MS) {
+            const Nodo& l = it->second.nodo;
+            std::uint32_t dados = it->second.partes & partes & (P_ESTADOS | P_HIJOS) & ~omitir;
+            if (!l.conEstados) dados &= ~P_ESTADOS;
+            if (!l.hijos) dados &= ~P_HIJOS;
+            if (dados & P_ESTADOS) {
+                nodo.estados = l.estados;
+                nodo.conEstados = true;
+            }
+            if (dados & P_HIJOS) nodo.hijos = l.hijos;
+            omitir |= dados;
+        }
+        if ((partes & P_INTERFACES) && !(omitir & P_INTERFACES))
+            if (const auto it = interfaces_.find(o); it != interfaces_.end()) {
+                nodo.interfaces = it->second;
+                nodo.conInterfaces = true;
+                omitir |= P_INTERFACES;
+            }
+        return omitir;
+    }
+
+    // Keeps the interfaces a walk's read asked of the application.
+    void aprender(const Objeto& o, std::uint32_t omitidas, const Nodo& nodo) {
+        if ((omitidas & P_INTERFACES) || !nodo.vivo || !nodo.conInterfaces) return;
+        if (interfaces_.size() >= TOPE_LEIDOS) interfaces_.clear();
+        interfaces_[o] = nodo.interfaces;
     }
 
     bool recordado(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
@@ -1023,6 +1072,12 @@ private:
         if (!nodo.vivo) return;
         if (leidos_.size() >= TOPE_LEIDOS) leidos_.clear();
         leidos_[o] = Leido{partes, relojMs(), nodo};
+    }
+
+    // The same where nothing of the node is kept yet (a search's few parts never replace a
+    // fuller read).
+    void recordarNuevo(const Objeto& o, std::uint32_t partes, const Nodo& nodo) {
+        if (!leidos_.count(o)) recordar(o, partes, nodo);
     }
 
     static bool respuestaVerdadera(const Mensaje& r) {
@@ -1344,6 +1399,8 @@ private:
         const CacheAplicacion* cache = cacheDe(bus);
         if (!cache) {
             leerNodos(*bus_, objetos, partes, espera, nodos);
+            for (std::size_t i = 0; i < objetos.size(); ++i)
+                recordarNuevo(objetos[i], partes, nodos[i]);
             return;
         }
         partes = partesCompletas(partes);
@@ -1359,7 +1416,10 @@ private:
         if (faltan.empty()) return;
         std::vector<Nodo> leidos;
         leerNodos(*bus_, faltan, partes, espera, leidos);
-        for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
+        for (std::size_t j = 0; j < faltan.size(); ++j) {
+            recordarNuevo(faltan[j], partes, leidos[j]);
+            nodos[donde[j]] = std::move(leidos[j]);
+        }
     }
 
     // Whether the application is built with GTK 3 or 4, from its toolkit's name and version;
@@ -1759,8 +1819,10 @@ private:
     Programas programas_;
     // Per connection: when its cache was read in this job, and what it gave.
     std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
-    std::set<std::string> sinCache_;               // connections whose cache is not used
-    std::map<std::string, bool> gtk_;              // per connection, whether it is GTK 3 or 4
+    std::set<std::string> sinCache_;  // connections whose cache is not used
+    std::map<std::string, bool> gtk_;
+    std::map<Objeto, std::uint32_t> interfaces_;  // per object, as a walk read them              //
+                                                  // per connection, whether it is GTK 3 or 4
     std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 
