@@ -42,11 +42,28 @@ bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
     return campoDeContrasenaArriba(agente, el).dentro;
 }
 
+namespace {
+
+// The string an attribute holds, if any; `fallida` is set when the read itself failed (not when
+// the element has no such attribute).
+std::optional<std::string> leerTexto(Agente& agente, const Elemento& el, const char* nombre,
+                                     bool& fallida) {
+    Valor v;
+    const ErrorAX e = agente.plataforma.copiarAtributo(el, nombre, v);
+    if (e == errorax::exito) return cadena(v);
+    fallida |= e != errorax::atributoNoAdmitido && e != errorax::sinValor;
+    return std::nullopt;
+}
+
+}  // namespace
+
 Json infoElemento(Agente& agente, const Elemento& el) {
-    const std::string rol = textoDe(agente, el, "AXRole");
-    const auto subrol = cadena(atributo(agente, el, "AXSubrole"));
-    const bool seguro =
-        esCampoDeContrasena(rol, subrol.value_or("")) || dentroDeCampoDeContrasena(agente, el);
+    bool ilegible = false;
+    const std::string rol = leerTexto(agente, el, "AXRole", ilegible).value_or("");
+    const auto subrol = leerTexto(agente, el, "AXSubrole", ilegible);
+    // An element that will not say what it is may be the password field itself.
+    const bool seguro = ilegible || esCampoDeContrasena(rol, subrol.value_or("")) ||
+                        dentroDeCampoDeContrasena(agente, el);
 
     std::string nombre = textoDe(agente, el, "AXTitle");
     if (nombre.empty()) nombre = textoDe(agente, el, "AXDescription");

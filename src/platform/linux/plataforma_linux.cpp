@@ -257,7 +257,12 @@ public:
                 continue;
             }
             auto v = valorDe(nodo, a, desplazamiento ? &*desplazamiento : nullptr);
-            valores.push_back(v ? std::move(*v) : Valor::deError(errorax::sinValor));
+            // A role that did not come (an error, a value of the wrong type or out of range) is
+            // a failed read, not an element without one: it may be a password field's.
+            const bool rolFallido = !nodo.rol && (a == "AXRole" || a == "AXSubrole");
+            valores.push_back(v            ? std::move(*v)
+                              : rolFallido ? Valor::deError(errorax::noCompletado)
+                                           : Valor::deError(errorax::sinValor));
         }
         return errorax::exito;
     }
