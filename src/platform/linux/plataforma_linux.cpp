@@ -1029,9 +1029,10 @@ private:
     std::uint32_t conocido(const CacheAplicacion* cache, const Objeto& o, std::uint32_t partes,
                            Nodo& nodo) {
         std::uint32_t omitir = cache ? cache->rellenar(o, partes, nodo) : 0;
-        // The states and children the focus search of this job has just read.
+        // The states and children the focus search of this job has read, kept for one walk as
+        // the cache is.
         if (const auto it = leidos_.find(o);
-            it != leidos_.end() && relojMs() - it->second.cuando <= VIGENCIA_LEIDO_MS) {
+            it != leidos_.end() && relojMs() - it->second.cuando <= VIGENCIA_CACHE_MS) {
             const Nodo& l = it->second.nodo;
             std::uint32_t dados = it->second.partes & partes & (P_ESTADOS | P_HIJOS) & ~omitir;
             if (!l.conEstados) dados &= ~P_ESTADOS;
