@@ -44,8 +44,7 @@ constexpr const char* USO =
 // --ver: a snapshot of the front application's window, served as the host's `estado` would be,
 // then its picture written to `ruta`. The exit status: 0 when the file is written, 1 otherwise,
 // with one line on standard error saying why.
-int verEnArchivo(tulma::Plataforma& plataforma, const std::string& ruta) {
-    tulma::Agente agente(plataforma);
+int verEnArchivo(tulma::Agente& agente, const std::string& ruta) {
     const tulma::Json estado =
         tulma::atender(agente, {{"orden", "estado"}}, 1, tulma::ordenesDelAgente());
     if (!estado.value("ok", false)) {
@@ -129,8 +128,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (!rutaVer.empty()) return verEnArchivo(*plataforma, rutaVer);
-
     // Every global is in place before the reader starts; the objects live until the process
     // ends by exit, so the reader thread and the queued jobs may refer to them freely.
     static tulma::Agente agente(*plataforma);
@@ -138,6 +135,15 @@ int main(int argc, char** argv) {
     // reaches neither the elements read from it nor new handles for them, so without this every
     // element of the first snapshot would wait the platform's default of about 6 s.
     plataforma->ponerEsperaMensajes(agente.sistema, tulma::ESPERA_MENSAJES_S);
+
+    // --ver is served as one job of the main loop, as every command is: with what the backend
+    // gives a job (on macOS its own autorelease pool) and the workspace as of a turn of the loop.
+    if (!rutaVer.empty()) {
+        tulma::Plataforma* p = plataforma.get();
+        p->encolarEnPrincipal([p, rutaVer] { p->terminar(verEnArchivo(agente, rutaVer)); });
+        p->ejecutarBuclePrincipal();
+        return 0;
+    }
     static tulma::Salida salida(tulma::SALIDA_ESTANDAR);
     static const tulma::TablaOrdenes& ordenes = tulma::ordenesDelAgente();
     tulma::ignorarTuberiaRota();

@@ -86,8 +86,6 @@ public:
 
     // Calls queued and not yet ended (cancelled ones included until their command returns).
     std::size_t enVuelo() const;
-    // The number of the last command queued. Reader thread only.
-    std::int64_t numerados() const { return contador_; }
 
 private:
     struct Contexto {

@@ -13,7 +13,7 @@ namespace tulma {
 namespace {
 
 std::mutex cerrojo;
-std::function<void()> accion;  // guarded by `cerrojo`
+std::function<void()> limpieza;  // guarded by `cerrojo`
 
 sigset_t senalesDeFin() {
     sigset_t s;
@@ -32,7 +32,7 @@ void esperarSenales(sigset_t senales) {
         std::function<void()> limpiar;
         {
             std::lock_guard<std::mutex> guarda(cerrojo);
-            limpiar = accion;
+            limpiar = limpieza;
         }
         // A second signal while the first one's clean-up runs: the sender wants the process
         // gone now, as the default action would have it.
@@ -45,17 +45,25 @@ void esperarSenales(sigset_t senales) {
     }
 }
 
+// A child forked by a library would otherwise start with the signals blocked and could not be
+// ended by them; only an async-signal-safe call runs here.
+void desbloquearEnElHijo() {
+    sigset_t senales = senalesDeFin();
+    sigprocmask(SIG_UNBLOCK, &senales, nullptr);
+}
+
 }  // namespace
 
 void prepararSenalesDeFin() {
     sigset_t senales = senalesDeFin();
     pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    pthread_atfork(nullptr, nullptr, desbloquearEnElHijo);
     std::thread(esperarSenales, senales).detach();
 }
 
-void alTerminarPorSenal(std::function<void()> nueva) {
+void alTerminarPorSenal(std::function<void()> accion) {
     std::lock_guard<std::mutex> guarda(cerrojo);
-    accion = std::move(nueva);
+    limpieza = std::move(accion);
 }
 
 }  // namespace tulma

@@ -8,7 +8,7 @@
 // signal's number. Until an action is set, a signal ends the process at once with status 0:
 // there is nothing to clean up yet.
 //
-// The agent starts no child process, so the inherited block reaches no other program.
+// The agent starts no child process; should a library fork one, the child unblocks them.
 
 #include <functional>
 
@@ -17,6 +17,6 @@ namespace tulma {
 // Call first thing in main, before any thread exists.
 void prepararSenalesDeFin();
 // The clean-up the first signal asks for; it must only queue work and return.
-void alTerminarPorSenal(std::function<void()> nueva);
+void alTerminarPorSenal(std::function<void()> accion);
 
 }  // namespace tulma

@@ -43,11 +43,28 @@ bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
     return campoDeContrasenaArriba(agente, el).dentro;
 }
 
+namespace {
+
+// The string an attribute holds, if any; `fallida` is set when the read itself failed (not when
+// the element has no such attribute).
+std::optional<std::string> leerTexto(Agente& agente, const Elemento& el, const char* nombre,
+                                     bool& fallida) {
+    Valor v;
+    const ErrorAX e = agente.plataforma.copiarAtributo(el, nombre, v);
+    if (e == errorax::exito) return cadena(v);
+    fallida |= e != errorax::atributoNoAdmitido && e != errorax::sinValor;
+    return std::nullopt;
+}
+
+}  // namespace
+
 Json infoElemento(Agente& agente, const Elemento& el) {
-    const std::string rol = textoDe(agente, el, ax::Role);
-    const auto subrol = cadena(atributo(agente, el, ax::Subrole));
-    const bool seguro =
-        esCampoDeContrasena(rol, subrol.value_or("")) || dentroDeCampoDeContrasena(agente, el);
+    bool ilegible = false;
+    const std::string rol = leerTexto(agente, el, ax::Role, ilegible).value_or("");
+    const auto subrol = leerTexto(agente, el, ax::Subrole, ilegible);
+    // An element that will not say what it is may be the password field itself.
+    const bool seguro = ilegible || esCampoDeContrasena(rol, subrol.value_or("")) ||
+                        dentroDeCampoDeContrasena(agente, el);
 
     std::string nombre = textoDe(agente, el, ax::Title);
     if (nombre.empty()) nombre = textoDe(agente, el, ax::Description);
@@ -86,10 +103,13 @@ std::shared_ptr<Candidato> candidatoEnfocado(Agente& agente, const Elemento& el,
     if (!seguro && d.contains("valor")) valor = d["valor"].get<std::string>();
     std::vector<std::string> estados = {"enfocado"};
     if (seguro) estados.push_back("contraseña");
-    return std::make_shared<Candidato>(el, orden, std::move(rol), std::move(subrol),
-                                       d["nombre"].get<std::string>(), std::move(valor),
-                                       std::move(estados), caja, true, seguro,
-                                       datosHuella(agente, el).base, Rect::infinito(), 0, false);
+    // A fingerprint's read takes the value with the rest: inside a password field the name
+    // is all it keeps, as for the field itself.
+    std::string nombre = d["nombre"].get<std::string>();
+    std::string base = seguro ? nombre : datosHuella(agente, el).base;
+    return std::make_shared<Candidato>(
+        el, orden, std::move(rol), std::move(subrol), std::move(nombre), std::move(valor),
+        std::move(estados), caja, true, seguro, std::move(base), Rect::infinito(), 0, false);
 }
 
 }  // namespace tulma

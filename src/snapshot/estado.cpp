@@ -48,6 +48,36 @@ std::optional<std::string> valorInteractivo(const std::string& rol, const Valor&
     return std::nullopt;
 }
 
+// Near the end of a walk's budget, a read in flight is bounded by what is left of it rather than
+// by the whole messaging timeout: the window's timeout (which a desktop that keys timeouts by
+// application applies to every call into it) shrinks to the time left, and is put back after
+// the walk.
+class EsperaDelRecorrido {
+public:
+    EsperaDelRecorrido(Agente& agente, const Elemento& ventana)
+        : agente_(agente), ventana_(ventana) {}
+    ~EsperaDelRecorrido() {
+        if (puesta_ < ESPERA_MENSAJES_S)
+            agente_.plataforma.ponerEsperaMensajes(ventana_, ESPERA_MENSAJES_S);
+    }
+    EsperaDelRecorrido(const EsperaDelRecorrido&) = delete;
+    EsperaDelRecorrido& operator=(const EsperaDelRecorrido&) = delete;
+
+    void quedan(double ms) {
+        const float s = static_cast<float>(std::max(ms, PASO_MS) / 1000.0);
+        // Set again only when it has shrunk by a step: each setting is a call of its own.
+        if (s >= ESPERA_MENSAJES_S || puesta_ - s < static_cast<float>(PASO_MS / 1000.0)) return;
+        agente_.plataforma.ponerEsperaMensajes(ventana_, s);
+        puesta_ = s;
+    }
+
+private:
+    static constexpr double PASO_MS = 50;
+    Agente& agente_;
+    const Elemento& ventana_;
+    float puesta_ = ESPERA_MENSAJES_S;
+};
+
 }  // namespace
 
 Recorrido recorrer(Agente& agente, Pid pid, const Elemento& ventana, const Rect& cajaVentana,
@@ -60,8 +90,10 @@ Recorrido recorrer(Agente& agente, Pid pid, const Elemento& ventana, const Rect&
     // numbered, as if they were out of view.
     arbol.soloProcesosPermitidos(pid);
     arbol.apilar(ventana, inset(cajaVentana, -2, -2), 0, -1);
+    EsperaDelRecorrido espera(agente, ventana);
 
     while (arbol.quedan()) {
+        espera.quedan(topeMs - (p.relojMs() - inicio));
         if (p.relojMs() - inicio > topeMs || r.visitados >= TOPE_VISITADOS ||
             static_cast<std::int64_t>(r.candidatos.size()) >= TOPE_CANDIDATOS) {
             r.completo = false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/guardias.h"
 #include "e2e/proceso.h"
 
 namespace tulma::pruebas {
@@ -543,6 +544,35 @@ TEST(Hostil, UnPuntoFueraDeLaPrecisionSimpleNoTocaNada) {
             "Ese estado ya no vale: mira otra vez.");
     rechazo(s.pedir({{"orden", "desplazar"}}), "sin_programa", noSe);
     EXPECT_EQ(s.cuenta("rueda"), 0);
+}
+
+// The guard cases shared with the Linux desktop (tests/linux/hostil_test.cpp), here with the
+// window at the origin.
+TEST(Hostil, LasGuardiasDeTodosLosEscritorios) {
+    for (const CasoGuardia& caso : casosGuardia()) {
+        SCOPED_TRACE(caso.nombre);
+        const json programa = {{"pid", 100},
+                               {"nombre", "Editor"},
+                               {"arbol",
+                                {{"AXRole", "AXApplication"},
+                                 {"AXFocusedUIElement", {{"ref", caso.foco}}},
+                                 {"AXChildren", {json::parse(caso.ventana)}}}}};
+        Sesion s(json{{"pid_propio", 900}, {"pid_padre", 300}, {"programas", {programa}}}.dump());
+        const json estado = s.pedir({{"orden", "estado"}, {"pid", 100}});
+        ASSERT_EQ(estado["ok"], true) << estado.dump();
+        EXPECT_EQ(estado.dump().find(SECRETO_GUARDIAS), std::string::npos) << estado.dump();
+        for (const PasoGuardia& paso : caso.pasos) {
+            json pedido = paso.pedido;
+            if (pedido.contains("n_de")) {
+                pedido["n"] = numeroDe(estado, pedido["n_de"]);
+                pedido.erase("n_de");
+            }
+            const json r = s.pedir(pedido);
+            rechazo(r, paso.codigo);
+            EXPECT_EQ(r.dump().find(SECRETO_GUARDIAS), std::string::npos) << r.dump();
+        }
+        s.nadaProhibido(caso.nombre);
+    }
 }
 
 // Four browsers of the family whose web switch `restaurar` turns off: the host (300), one the

@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 // A Chromium-family browser in front, whose snapshot turns its web switch on, and a slow
-// application whose every read takes 400 ms.
+// application whose every read takes 550 ms, within the 0.6 s any call may take.
 constexpr const char* ESCENA = R"({
   "programas": [
     {"pid": 300, "nombre": "Navegador", "bundle": "com.google.Chrome",
@@ -29,11 +29,11 @@ constexpr const char* ESCENA = R"({
     {"pid": 310, "nombre": "Lento", "bundle": "es.ejemplo.lento",
      "arbol": {"AXRole": "AXApplication", "AXChildren": [
        {"AXRole": "AXWindow", "AXTitle": "Lenta", "AXPosition": [0, 0], "AXSize": [400, 300],
-        "lento_ms": 400, "AXChildren": [
+        "lento_ms": 550, "AXChildren": [
           {"AXRole": "AXButton", "AXTitle": "Uno", "AXPosition": [10, 10], "AXSize": [40, 20],
-           "lento_ms": 400},
+           "lento_ms": 550},
           {"AXRole": "AXButton", "AXTitle": "Dos", "AXPosition": [60, 10], "AXSize": [40, 20],
-           "lento_ms": 400}]}]}}
+           "lento_ms": 550}]}]}}
   ]
 })";
 
@@ -118,10 +118,10 @@ TEST(Senales, UnaSegundaSenalDuranteLaLimpiezaAcabaEnSeguida) {
         Sesion s(mcp, escena.ruta(), registro.ruta());
         s.orden(1, "estado");
         ASSERT_EQ(s.codigo(), "");
-        // A look at the slow application: each read takes 400 ms and no stop cuts one short, so
+        // A look at the slow application: each read takes 550 ms and no stop cuts one short, so
         // the clean-up the first signal asks for waits for the read in progress.
         s.orden(2, "estado", {{"programa", "Lento"}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         kill(s.p.pid(), SIGTERM);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         kill(s.p.pid(), SIGTERM);

@@ -8,7 +8,11 @@
 # nodes (or, for input, the window at all) is written as one JSON line to the log, so a test can
 # prove that nothing did.
 #
-#   hostil.py MODO REGISTRO [TITULO]
+#   hostil.py MODO REGISTRO [TITULO [VENTANA.json]]
+#
+# In the mode "escena" the tree is one window of the simulated desktop's scene form (the file's
+# first line names the focused element's id, the rest is the window node): ids that start with
+# "no_" are secret, and positions are relative to the window's client area.
 
 import json
 import os
@@ -89,7 +93,7 @@ def nodo(padre, ruta, *a, **k):
     return n
 
 
-app = nodo(None, RAIZ, R_APP, "hostil")
+app = nodo(None, RAIZ, R_APP, TITULO)
 marco = nodo(app, "/h/marco", R_FRAME, TITULO, estados=VISTO + [E_ACTIVO])
 marco.padre = RAIZ
 
@@ -105,9 +109,65 @@ def cadena_paneles(padre, base, cuantos, caja):
     return actual
 
 
+ROLES = {"AXButton": R_BOTON, "AXTextField": R_ENTRADA, "AXTextArea": R_TEXTO,
+         "AXGroup": R_PANEL, "AXStaticText": R_ETIQUETA, "AXCell": 56}
+
+
+def desde_escena(ventana_escena, foco):
+    # The window node is the frame itself; its children hang below it.
+    def bajar(padre, n, i):
+        ruta = "/h/e/%s" % (n.get("id") or i)
+        rol = ROLES.get(n.get("AXRole"), R_PANEL)
+        if n.get("AXSubrole") == "AXSecureTextField":
+            rol = R_CLAVE
+        caja = None
+        if "AXPosition" in n and "AXSize" in n:
+            caja = tuple(int(v) for v in n["AXPosition"] + n["AXSize"])
+        estados = VISTO + ([E_ENFOCABLE, E_EDITABLE] if rol in (R_ENTRADA, R_TEXTO, R_CLAVE)
+                           else [])
+        if n.get("id") == foco:
+            estados.append(E_ENFOCADO)
+        if n.get("AXRole") == "AXTextArea":
+            estados.append(17)  # multi-line
+        valor = n.get("AXValue")
+        h = nodo(padre, ruta, rol, n.get("AXTitle", ""), caja or (padre.caja if padre.caja
+                                                                   else None), estados,
+                 texto=valor if isinstance(valor, str) else None,
+                 secreto=str(n.get("id", "")).startswith("no_"))
+        errores = n.get("errores", {})
+        if "AXRole" in errores:
+            h.rol_mentira = "error"
+        if "lento_ms" in n:
+            h.conducta = "tarde"
+            h.retraso = n["lento_ms"] / 1000.0
+        for j, c in enumerate(n.get("AXChildren", [])):
+            bajar(h, c, "%s_%d" % (i, j))
+    for j, c in enumerate(ventana_escena.get("AXChildren", [])):
+        bajar(marco, c, str(j))
+
+
 def construir():
-    boton(marco, "/h/aceptar", "Aceptar", (20, 20, 120, 30))
-    if MODO == "hondo":
+    if MODO != "escena":
+        boton(marco, "/h/aceptar", "Aceptar", (20, 20, 120, 30))
+    if MODO == "escena":
+        with open(sys.argv[4]) as f:
+            foco = f.readline().strip()
+            desde_escena(json.load(f), foco)
+    elif MODO == "normal":
+        # Nothing but the truth: a test stops it (SIGSTOP) or ends it.
+        nodo(marco, "/h/campo", R_ENTRADA, "Campo", (20, 80, 300, 30),
+             VISTO + [E_ENFOCABLE, E_ENFOCADO, E_EDITABLE], texto="hola")
+    elif MODO == "titulos":
+        # A title rewritten every 30 ms, as a clock or a progress figure would.
+        cuenta = [0]
+
+        def otro_titulo():
+            cuenta[0] += 1
+            marco.nombre = "%s %d" % (TITULO, cuenta[0])
+            ventana.set_title(marco.nombre)
+            return True
+        GLib.timeout_add(30, otro_titulo)
+    elif MODO == "hondo":
         # A password field 70 levels down, where the hit-test must descend to find it.
         caja = (20, 80, 300, 40)
         fondo = cadena_paneles(marco, "/h/p", 69, (0, 60, 400, 200))
@@ -161,8 +221,6 @@ def construir():
              VISTO + [E_ENFOCABLE, E_EDITABLE], texto=SECRETO, secreto=True)
 
 
-construir()
-
 # --- The window --------------------------------------------------------------------------------
 
 ventana = Gtk.Window(title=TITULO)
@@ -184,6 +242,7 @@ ventana.connect("button-press-event", anotar_evento("boton"))
 ventana.connect("key-press-event", anotar_evento("tecla"))
 ventana.connect("destroy", Gtk.main_quit)
 ventana.show_all()
+construir()
 
 
 def origen():
@@ -202,6 +261,12 @@ def extension(n):
     if n.extension is not None:
         return n.extension
     ox, oy = origen()
+    if n is marco and MODO != "escena":
+        # The window itself, with the window manager's frame, as GTK reports it.
+        g = ventana.get_window()
+        if g is not None:
+            r = g.get_frame_extents()
+            return (r.x, r.y, r.width, r.height)
     if n.caja is None:
         w, h = tamano()
         return (ox, oy, w, h)

@@ -43,6 +43,7 @@ constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
 constexpr double VIGENCIA_ADELANTO_MS = 250;
+constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
@@ -51,6 +52,8 @@ constexpr std::size_t TOPE_LEIDOS = 20000;
 // An application listing more objects than this in its cache is walked node by node instead:
 // one window's walk is then cheaper than the whole list.
 constexpr std::size_t TOPE_CACHE = 5000;
+// A cache this small is cheap whatever share of it a walk uses.
+constexpr std::size_t TOPE_CACHE_PEQUENA = 300;
 
 // The core's modifier flags.
 constexpr std::uint64_t F_MAYUS = 0x20000, F_CTRL = 0x40000, F_ALT = 0x80000, F_CMD = 0x100000;
@@ -155,6 +158,9 @@ struct Programas {
     double hecho = -1e18;
     std::vector<std::pair<std::string, Pid>> buses;  // registry order
     std::vector<DatosVentana> ventanas;              // front first
+    // The applications' names, asked as they are needed and kept with the lists; "" where
+    // none came.
+    std::map<std::string, std::string> nombres;
 };
 
 class PlataformaLinux final : public Plataforma {
@@ -251,7 +257,12 @@ public:
                 continue;
             }
             auto v = valorDe(nodo, a, desplazamiento ? &*desplazamiento : nullptr);
-            valores.push_back(v ? std::move(*v) : Valor::deError(errorax::sinValor));
+            // A role that did not come (an error, a value of the wrong type or out of range) is
+            // a failed read, not an element without one: it may be a password field's.
+            const bool rolFallido = !nodo.rol && (a == "AXRole" || a == "AXSubrole");
+            valores.push_back(v            ? std::move(*v)
+                              : rolFallido ? Valor::deError(errorax::noCompletado)
+                                           : Valor::deError(errorax::sinValor));
         }
         return errorax::exito;
     }
@@ -448,10 +459,10 @@ public:
                     break;
                 }
                 const auto hijo = leer::objeto(it, actual.bus);
-                // The answer must be the application's own object: the deepest one it names
-                // elsewhere is no answer.
-                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus) {
+                // The answer must be the application's own object: one it names elsewhere says
+                // nothing of what lies there.
+                if (hijo && hijo->bus != actual.bus) break;
+                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
                     alFondo = true;
                     break;
                 }
@@ -527,6 +538,10 @@ public:
     // --- Applications, screens, files, process ------------------------------------------
     std::vector<Aplicacion> aplicaciones() override {
         const Programas& p = programas();
+        // Every application's name, asked all at once.
+        std::vector<std::string> buses;
+        for (const auto& [bus, _] : p.buses) buses.push_back(bus);
+        nombrar(buses);
         std::vector<Aplicacion> r;
         std::set<Pid> vistos;
         for (const auto& [bus, pid] : p.buses)
@@ -599,7 +614,7 @@ public:
     void dormirMicros(std::int64_t microsegundos) override {
         // Whoever waits wants to see what changed meanwhile.
         leidos_.clear();
-        caches_.clear();
+        olvidarCaches();
         if (microsegundos <= 0) return;
         timespec t{static_cast<time_t>(microsegundos / 1000000),
                    static_cast<long>((microsegundos % 1000000) * 1000)};
@@ -695,11 +710,13 @@ private:
             hermanos = a.hermanos;
             nodo = std::move(a.previo);
             completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
+            aprender(o, a.omitidas, nodo);
             recordar(o, partes, nodo);
         } else {
             if (it != adelantos_.end()) adelantos_.erase(it);
-            leerUno(o, partes, nodo, cache);
+            leerUno(o, partes, nodo, cache, true);
         }
+        if (cache && cache->contiene(o)) ++servidas_[o.bus];
         if (oculto(o, nodo)) {
             // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
             nodo.extension.reset();
@@ -711,11 +728,10 @@ private:
             if (h.bus != o.bus || adelantos_.count(h) || adelantos_.size() >= TOPE_ADELANTOS)
                 return;
             Nodo previo;
-            const std::uint32_t omitir =
-                cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
+            const std::uint32_t omitir = conocido(cache, h, partesCompletas(partes), previo);
+            auto lote = enviarLectura(*bus_, h, partes, esperaDe(h), omitir, &previo);
             adelantos_.emplace(
-                h, Adelanto{partes, enviado, enviarLectura(*bus_, h, partes, esperaDe(h), omitir),
-                            resto, omitir, std::move(previo)});
+                h, Adelanto{partes, enviado, std::move(lote), resto, omitir, std::move(previo)});
         };
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
@@ -751,21 +767,41 @@ private:
         adelantos_.clear();
         geometrias_.clear();
         leidos_.clear();
+        olvidarCaches();
+    }
+
+    // Drops the caches read. One that served a walk fewer than a third of the objects it
+    // listed lists much more than the application's windows show: that application is walked
+    // node by node from then on, the whole list costing more than a walk of one window.
+    void olvidarCaches() {
+        for (const auto& [bus, servidas] : servidas_)
+            if (const auto it = caches_.find(bus); it != caches_.end() && it->second.second) {
+                const std::size_t tamano = it->second.second->tamano();
+                if (tamano > TOPE_CACHE_PEQUENA && servidas * 3 < tamano) sinCache_.insert(bus);
+            }
+        servidas_.clear();
         caches_.clear();
     }
 
     // A node read a moment ago in the same job, with no effect and no wait since, is not
     // asked again: the naming rules and checks read the nodes the walk has just read. What the
     // application's cache gives of it, when one is passed, is not asked either.
+    //
+    // A walk's read (`recorrido`) also takes the object's interfaces where an earlier walk
+    // read them: an object's interfaces are those of its kind for as long as it lives, and its
+    // path is never given to another object of the same connection.
     void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo,
-                 const CacheAplicacion* cache = nullptr) {
+                 const CacheAplicacion* cache = nullptr, bool recorrido = false) {
         partes = partesCompletas(partes);
         if (recordado(o, partes, nodo)) return;
-        if (cache) {
+        if (cache || recorrido) {
             nodo = Nodo{};
-            if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
-                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir);
+            const std::uint32_t omitir =
+                recorrido ? conocido(cache, o, partes, nodo) : cache->rellenar(o, partes, nodo);
+            if (omitir) {
+                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir, &nodo);
                 completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
+                if (recorrido) aprender(o, omitir, nodo);
                 recordar(o, partes, nodo);
                 return;
             }
@@ -773,7 +809,44 @@ private:
         std::vector<Nodo> nodos;
         leerNodos(*bus_, {o}, partes, esperaDe(o), nodos);
         nodo = std::move(nodos[0]);
+        if (recorrido) aprender(o, 0, nodo);
         recordar(o, partes, nodo);
+    }
+
+    // What is known of a node before a walk's read of it: what the application's cache gives,
+    // the states and children the focus search has just read, and its interfaces where an
+    // earlier walk read them. Returns the parts filled in `nodo`.
+    std::uint32_t conocido(const CacheAplicacion* cache, const Objeto& o, std::uint32_t partes,
+                           Nodo& nodo) {
+        std::uint32_t omitir = cache ? cache->rellenar(o, partes, nodo) : 0;
+        // The states and children the focus search of this job has just read.
+        if (const auto it = leidos_.find(o);
+            it != leidos_.end() && relojMs() - it->second.cuando <= VIGENCIA_LEIDO_MS) {
+            const Nodo& l = it->second.nodo;
+            std::uint32_t dados = it->second.partes & partes & (P_ESTADOS | P_HIJOS) & ~omitir;
+            if (!l.conEstados) dados &= ~P_ESTADOS;
+            if (!l.hijos) dados &= ~P_HIJOS;
+            if (dados & P_ESTADOS) {
+                nodo.estados = l.estados;
+                nodo.conEstados = true;
+            }
+            if (dados & P_HIJOS) nodo.hijos = l.hijos;
+            omitir |= dados;
+        }
+        if ((partes & P_INTERFACES) && !(omitir & P_INTERFACES))
+            if (const auto it = interfaces_.find(o); it != interfaces_.end()) {
+                nodo.interfaces = it->second;
+                nodo.conInterfaces = true;
+                omitir |= P_INTERFACES;
+            }
+        return omitir;
+    }
+
+    // Keeps the interfaces a walk's read asked of the application.
+    void aprender(const Objeto& o, std::uint32_t omitidas, const Nodo& nodo) {
+        if ((omitidas & P_INTERFACES) || !nodo.vivo || !nodo.conInterfaces) return;
+        if (interfaces_.size() >= TOPE_LEIDOS) interfaces_.clear();
+        interfaces_[o] = nodo.interfaces;
     }
 
     bool recordado(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
@@ -789,6 +862,12 @@ private:
         if (!nodo.vivo) return;
         if (leidos_.size() >= TOPE_LEIDOS) leidos_.clear();
         leidos_[o] = Leido{partes, relojMs(), nodo};
+    }
+
+    // The same where nothing of the node is kept yet (a search's few parts never replace a
+    // fuller read).
+    void recordarNuevo(const Objeto& o, std::uint32_t partes, const Nodo& nodo) {
+        if (!leidos_.count(o)) recordar(o, partes, nodo);
     }
 
     static bool respuestaVerdadera(const Mensaje& r) {
@@ -1009,8 +1088,9 @@ private:
 
     // The application's cache, read once in a job for a GTK application (whose cache lists
     // what its windows hold, and answers in one call what a walk asks node by node). It is
-    // kept as long as a reading sent ahead, and dropped with them at every effect, wait and
-    // job's end; read once, it is not read again in the same job. Empty where there is none.
+    // kept for one walk (a walk's first nodes are as old by its end) and dropped with the
+    // readings sent ahead at every effect, wait and job's end; read once, it is not read again
+    // in the same job. Empty where there is none.
     const CacheAplicacion* cacheDe(const std::string& bus) {
         if (const auto it = caches_.find(bus); it != caches_.end()) return cacheLeida(bus);
         if (sinCache_.count(bus)) return nullptr;
@@ -1031,7 +1111,7 @@ private:
     const CacheAplicacion* cacheLeida(const std::string& bus) {
         const auto it = caches_.find(bus);
         if (it == caches_.end() || !it->second.second ||
-            relojMs() - it->second.first > VIGENCIA_ADELANTO_MS)
+            relojMs() - it->second.first > VIGENCIA_CACHE_MS)
             return nullptr;
         return it->second.second.get();
     }
@@ -1043,6 +1123,8 @@ private:
         const CacheAplicacion* cache = cacheDe(bus);
         if (!cache) {
             leerNodos(*bus_, objetos, partes, espera, nodos);
+            for (std::size_t i = 0; i < objetos.size(); ++i)
+                recordarNuevo(objetos[i], partes, nodos[i]);
             return;
         }
         partes = partesCompletas(partes);
@@ -1058,11 +1140,23 @@ private:
         if (faltan.empty()) return;
         std::vector<Nodo> leidos;
         leerNodos(*bus_, faltan, partes, espera, leidos);
-        for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
+        for (std::size_t j = 0; j < faltan.size(); ++j) {
+            recordarNuevo(faltan[j], partes, leidos[j]);
+            nodos[donde[j]] = std::move(leidos[j]);
+        }
     }
 
-    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version.
+    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version;
+    // asked once per connection.
     bool esGtk(const std::string& bus) {
+        if (const auto it = gtk_.find(bus); it != gtk_.end()) return it->second;
+        const bool gtk = toolkitGtk(bus);
+        if (gtk_.size() > 1000) gtk_.clear();
+        gtk_[bus] = gtk;
+        return gtk;
+    }
+
+    bool toolkitGtk(const std::string& bus) {
         Bus::Lote lote(*bus_);
         for (const char* propiedad : {"ToolkitName", "Version"})
             lote.enviar(
@@ -1217,16 +1311,37 @@ private:
         const double ahora = relojMs();
         if (ahora - programas_.hecho < VIGENCIA_PROGRAMAS_MS) return programas_;
         Programas p;
+        // The registry is asked while the X server lists the windows, and the applications'
+        // names are asked all at once.
+        const Objeto raiz{BUS_REGISTRO, RUTA_RAIZ};
         Nodo registro;
-        leerUno({BUS_REGISTRO, RUTA_RAIZ}, P_HIJOS, registro);
+        auto lote = enviarLectura(*bus_, raiz, P_HIJOS, esperaDe(raiz));
+        bus_->enviarYa();
+        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
+        completarLectura(*bus_, *lote, raiz, P_HIJOS, esperaDe(raiz), registro);
         if (registro.hijos)
             for (const Objeto& a : *registro.hijos)
                 if (const auto pid = bus_->pidDeNombre(a.bus))
                     p.buses.push_back({a.bus, static_cast<Pid>(*pid)});
-        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
         p.hecho = ahora;
         programas_ = std::move(p);
         return programas_;
+    }
+
+    // Reads the names not yet known of the applications on these connections, together.
+    void nombrar(const std::vector<std::string>& buses) {
+        std::vector<Objeto> raices;
+        int espera = 1;
+        for (const std::string& b : buses)
+            if (!programas_.nombres.count(b)) {
+                raices.push_back({b, RUTA_RAIZ});
+                espera = std::max(espera, esperaDe(raices.back()));
+            }
+        if (raices.empty()) return;
+        std::vector<Nodo> nodos;
+        leerNodos(*bus_, raices, P_ACCESIBLE, espera, nodos);
+        for (std::size_t i = 0; i < raices.size(); ++i)
+            programas_.nombres[raices[i].bus] = nodos[i].nombre.value_or("");
     }
 
     // The application's connection, from the registry's list as it stands (a name kept from
@@ -1252,9 +1367,9 @@ private:
             }
         for (const auto& [bus, dueno] : p.buses)
             if (dueno == pid) {
-                Nodo n;
-                leerUno({bus, RUTA_RAIZ}, P_ACCESIBLE, n);
-                if (n.nombre && !n.nombre->empty()) a.nombre = *n.nombre;
+                nombrar({bus});
+                if (const auto n = p.nombres.find(bus); n != p.nombres.end() && !n->second.empty())
+                    a.nombre = n->second;
                 break;
             }
         if (!a.nombre && ventana && ventana->clase) a.nombre = *ventana->clase;
@@ -1422,6 +1537,10 @@ private:
     // Per connection: when its cache was read in this job, and what it gave.
     std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
     std::set<std::string> sinCache_;  // connections whose cache is not used
+    std::map<std::string, bool> gtk_;
+    std::map<Objeto, std::uint32_t> interfaces_;  // per object, as a walk read them              //
+                                                  // per connection, whether it is GTK 3 or 4
+    std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session

@@ -528,6 +528,8 @@ public:
             } else if (clave == "foco_sistema") {
                 hayFoco = true;
                 escena_.focoSistema = pidONulo(v, clave);
+            } else if (clave == "delante_congelado") {
+                escena_.delanteCongelado = booleano(v, clave);
             } else if (clave == "ventanas") {
                 lista(v, clave);
                 for (std::size_t i = 0; i < v.size(); ++i)

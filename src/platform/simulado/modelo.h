@@ -140,6 +140,8 @@ struct Escena {
     std::vector<Programa> programas;
     std::optional<Pid> delante;
     std::optional<Pid> focoSistema;
+    // The workspace's front application shows `delante` as of the last turn of the main loop.
+    bool delanteCongelado = false;
     std::vector<EntradaVentana> ventanas;
     std::set<std::string> archivos;
     std::vector<Reaccion> reacciones;
@@ -213,6 +215,10 @@ public:
     Pid pidPadre() const { return pidPadre_; }
     std::shared_ptr<const DisposicionTeclado> teclado() const { return escena_.teclado; }
     void dormirMicros(std::int64_t us);
+    // A turn of the main loop: between two jobs, and during a sleep that turns it. The
+    // workspace's front application catches up with the desktop there.
+    void vueltaDelBucle();
+    void dormirGirandoBucle(std::int64_t us);
     double relojMs();
     void terminarRegistro();
 
@@ -276,6 +282,9 @@ private:
     // Minimized windows keep their list entries here until they come back.
     std::map<Nodo*, std::vector<EntradaVentana>> minimizadas_;
     std::vector<std::pair<Pid, double>> activacionesPendientes_;
+    // What the workspace's front application shows with `delante_congelado`: `delante` as of
+    // the last turn of the main loop.
+    std::optional<Pid> delanteVisto_;
     bool hayLecturas_ = false;
     // The names of the last batch read and their ids: the snapshot asks for the same 13 names
     // at every node.
