@@ -289,6 +289,7 @@ ErrorAX Mundo::copiarAtributo(const Elemento& el, const std::string& nombre, Val
 void Mundo::contarLectura() {
     ++lecturas_;
     if (hayLecturas_) disparar(Disparador::Tipo::Lecturas, lecturas_);
+    if (trasLeer) trasLeer();
 }
 
 ErrorAX Mundo::copiarAtributos(const Elemento& el, const std::vector<std::string>& nombres,

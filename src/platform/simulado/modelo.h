@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -173,6 +174,9 @@ Json numeroJson(double d);
 
 class Mundo {
 public:
+    // Runs after every attribute read (single, batch or ranged) has answered.
+    std::function<void()> trasLeer;
+
     Mundo(const std::string& texto, const std::string& nombre, OpcionesEscritorio opciones);
     ~Mundo();
     Mundo(const Mundo&) = delete;
