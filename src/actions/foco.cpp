@@ -59,8 +59,8 @@ Fallo falloSinDelante() {
     return fallo(Motivo::SinDelante);
 }
 
-Pid pidDestino(Agente& agente, const Json& pedido) {
-    if (const std::string* id = cadenaDe(pedido, "estado")) {
+Pid pidDestino(Agente& agente, const std::optional<std::string>& estado) {
+    if (const auto& id = estado) {
         if (agente.ultimoEstado && agente.ultimoEstado->id == *id) return agente.ultimoEstado->pid;
         const std::string ultimo = agente.ultimoEstado ? agente.ultimoEstado->id : "ninguno";
         throw fallo(Motivo::EstadoViejo, {ultimo});
@@ -70,12 +70,9 @@ Pid pidDestino(Agente& agente, const Json& pedido) {
     return *delante;
 }
 
-Elemento elementoDeN(Agente& agente, const Json& pedido, const std::string& clave) {
-    const Json* valor = valorDe(pedido, clave);
-    if (!valor) return {};
-    Json copia = pedido;
-    copia["n"] = *valor;
-    return elementoDelEstado(agente, copia).el;
+Elemento elementoDeN(Agente& agente, const std::optional<RefElemento>& ref) {
+    if (!ref) return {};
+    return elementoDelEstado(agente, *ref).el;
 }
 
 Elemento campoConFoco(Agente& agente, Pid pid) {

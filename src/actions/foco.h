@@ -2,9 +2,11 @@
 // Shared pieces of the keyboard commands' checks: which application is meant, whether it is in
 // front, how it is brought there, and where the keyboard focus is.
 
+#include <optional>
 #include <string>
 
 #include "core/agente.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 
 namespace tulma {
@@ -16,9 +18,10 @@ bool activar(Agente& agente, Pid pid);
 // The "sin_foco" refusal of a keyboard command whose application `activar` could not bring in
 // front.
 Fallo falloSinDelante();
-Pid pidDestino(Agente& agente, const Json& pedido);
-// The element of the last snapshot named under `clave`, or empty when the request lacks it.
-Elemento elementoDeN(Agente& agente, const Json& pedido, const std::string& clave);
+// The process of the snapshot the request names by its id, else the front application's.
+Pid pidDestino(Agente& agente, const std::optional<std::string>& estado);
+// The element of the last snapshot the request names, or empty when it names none.
+Elemento elementoDeN(Agente& agente, const std::optional<RefElemento>& ref);
 // The application's focused element, or empty; throws "campo_seguro" for a password field.
 Elemento campoConFoco(Agente& agente, Pid pid);
 bool mismoCampo(Agente& agente, const Elemento& a, const Elemento& b);

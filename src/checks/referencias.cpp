@@ -20,33 +20,18 @@ namespace {
 
 const Fallo FALLO_CAMBIADO = fallo(Motivo::PuntoCambiado);
 
-std::string textoEn(const Json& dic, const char* clave) {
-    const std::string* s = cadenaDe(dic, clave);
-    return s ? *s : "";
-}
-
-// The "caja" of an inspection reply, when it is exactly four numbers.
-std::optional<Rect> cajaEsperada(const Json& esperado) {
-    const Json* c = valorDe(esperado, "caja");
-    if (!c || !c->is_array() || c->size() != 4) return std::nullopt;
-    for (const Json& v : *c)
-        if (!esNumero(v)) return std::nullopt;
-    return Rect{dobleDe((*c)[0]), dobleDe((*c)[1]), dobleDe((*c)[2]), dobleDe((*c)[3])};
-}
-
 }  // namespace
 
-const EstadoGuardado& estadoPedido(Agente& agente, const Json& pedido) {
+const EstadoGuardado& estadoPedido(Agente& agente, const std::optional<std::string>& id) {
     if (!agente.ultimoEstado) throw fallo(Motivo::SinEstado);
     const EstadoGuardado& estado = *agente.ultimoEstado;
-    const std::string* pedidoId = cadenaDe(pedido, "estado");
-    if (pedidoId && *pedidoId != estado.id) throw fallo(Motivo::EstadoViejoUsaUltimo, {estado.id});
+    if (id && *id != estado.id) throw fallo(Motivo::EstadoViejoUsaUltimo, {estado.id});
     return estado;
 }
 
-ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
-    const EstadoGuardado& estado = estadoPedido(agente, pedido);
-    const std::int64_t i = entero(pedido, "n", 0, 0, N_MAXIMO);
+ElementoDelEstado elementoDelEstado(Agente& agente, const RefElemento& ref) {
+    const EstadoGuardado& estado = estadoPedido(agente, ref.estado);
+    const std::int64_t i = ref.n;
     if (i >= 1 && estado.elementos.size() >= static_cast<std::size_t>(i)) {
         const auto indice = static_cast<std::size_t>(i - 1);
         // An element gone since the snapshot has changed: no later check may take its
@@ -57,12 +42,13 @@ ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
     throw fallo(Motivo::NNoExiste, {std::to_string(i)});
 }
 
-ElementoComprobado elementoComprobado(Agente& agente, const Json& pedido) {
-    const ElementoDelEstado ref = elementoDelEstado(agente, pedido);
-    const EstadoGuardado& estado = *ref.estado;
-    const bool conHuella = ref.indice < estado.huellas.size();
-    ElementoComprobado e{ref.el, estado.pid, conHuella ? estado.huellas[ref.indice] : Huella{},
-                         estado.completo, ""};
+ElementoComprobado elementoComprobado(Agente& agente, const RefElemento& ref) {
+    const ElementoDelEstado destino = elementoDelEstado(agente, ref);
+    const EstadoGuardado& estado = *destino.estado;
+    const bool conHuella = destino.indice < estado.huellas.size();
+    ElementoComprobado e{destino.el, estado.pid,
+                         conHuella ? estado.huellas[destino.indice] : Huella{}, estado.completo,
+                         ""};
     comprobarPrograma(agente, e.pid);
     comprobarElemento(agente, e.el);
     // A field that will not say what it is may be a password field.
@@ -76,7 +62,7 @@ ElementoComprobado elementoComprobado(Agente& agente, const Json& pedido) {
     return e;
 }
 
-VentanaListada ventanaDeLaLista(Agente& agente, const Json& pedido) {
+VentanaListada ventanaDeLaLista(Agente& agente, RefVentana ref) {
     if (!agente.ultimasVentanas) throw fallo(Motivo::SinListaVentanas);
     const std::vector<VentanaListada>& lista = *agente.ultimasVentanas;
     // The index names a place in the list: a window that came, went or moved may have changed
@@ -91,26 +77,11 @@ VentanaListada ventanaDeLaLista(Agente& agente, const Json& pedido) {
         throw fallo(Motivo::ListaVentanasVieja);
     // A refusal names the number the request gave, never one it did not: a missing, negative
     // or non-numeric value gets a message without a number.
-    const Json* valor = valorDe(pedido, "ventana");
-    const bool numero = valor && valor->is_number();
-    const std::int64_t i = numero ? enteroDe(*valor) : 0;
+    const std::int64_t i = ref.indice;
     if (i >= 1 && lista.size() >= static_cast<std::size_t>(i))
         return lista[static_cast<std::size_t>(i - 1)];
-    if (i >= 1 && valor->is_number_integer())
-        throw fallo(Motivo::VentanaNoExiste, {std::to_string(i)});
+    if (i >= 1 && ref.entero) throw fallo(Motivo::VentanaNoExiste, {std::to_string(i)});
     throw fallo(Motivo::VentanaSinNumero);
-}
-
-std::optional<Punto> puntoPedido(Agente& agente, const Json& pedido) {
-    const auto x = doble(pedido, "x");
-    if (!x) return std::nullopt;
-    const auto y = doble(pedido, "y");
-    if (!y) return std::nullopt;
-    std::optional<Pid> esperado = entero32(pedido, "pid");
-    if (esperado && *esperado < 1) esperado.reset();
-    const Punto p{*x, *y};
-    comprobarPunto(agente, p, esperado);
-    return p;
 }
 
 void comprobarPunto(Agente& agente, Punto p, std::optional<Pid> pidEsperado) {
@@ -129,24 +100,30 @@ void comprobarPunto(Agente& agente, Punto p, std::optional<Pid> pidEsperado) {
     if (tocado && esCampoDeContrasena(agente, tocado)) throw fallo(Motivo::CampoSeguroEnPunto);
 }
 
-void comprobarMismoElemento(Agente& agente, Punto p, const Json& pedido, bool conCaja) {
-    const Json* esperado = valorDe(pedido, "esperado");
-    if (!esperado || !esperado->is_object()) return;
+void comprobarPunto(Agente& agente, const RefPunto& ref) {
+    comprobarPunto(agente, ref.p, ref.pid);
+}
+
+void comprobarMismoElemento(Agente& agente, Punto p, const std::optional<Esperado>& esperado,
+                            bool conCaja) {
+    if (!esperado) return;
 
     const Elemento tocado = elementoEn(agente, p);
     const Elemento util = tocado ? elementoUtil(agente, tocado) : Elemento{};
 
-    if (!esVerdadero(*esperado, "hay")) {
+    if (!esperado->hay) {
         if (util) throw FALLO_CAMBIADO;
         return;
     }
     if (!util) throw FALLO_CAMBIADO;
     const Json ahora = infoElemento(agente, util);
-    if (textoEn(ahora, "rol") != textoEn(*esperado, "rol") ||
-        textoEn(ahora, "nombre") != textoEn(*esperado, "nombre"))
-        throw FALLO_CAMBIADO;
+    const auto texto = [&](const char* clave) {
+        const std::string* s = cadenaDe(ahora, clave);
+        return s ? *s : std::string();
+    };
+    if (texto("rol") != esperado->rol || texto("nombre") != esperado->nombre) throw FALLO_CAMBIADO;
     if (!conCaja) return;
-    const auto antes = cajaEsperada(*esperado);
+    const auto& antes = esperado->caja;
     if (!antes) return;
     const auto marco = caja(agente, util);
     if (!marco || !parecida(*marco, *antes)) throw FALLO_CAMBIADO;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/agente.h"
+#include "core/declaraciones.h"
 
 namespace tulma {
 
@@ -16,10 +17,10 @@ struct ElementoDelEstado {
     std::size_t indice;            // n - 1
 };
 
-// The last snapshot, when the request's `estado` (if it names one) is its id; refused
-// "estado_viejo" when there is none or the request names an older one.
-const EstadoGuardado& estadoPedido(Agente& agente, const Json& pedido);
-ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido);
+// The last snapshot, when the id the request gave (if any) is its id; refused "estado_viejo"
+// when there is none or the request names an older one.
+const EstadoGuardado& estadoPedido(Agente& agente, const std::optional<std::string>& id);
+ElementoDelEstado elementoDelEstado(Agente& agente, const RefElemento& ref);
 
 // A numbered element about to be pressed or dragged, once its snapshot's process may be
 // touched, it is no password field and it still matches its fingerprint, frame included.
@@ -30,13 +31,16 @@ struct ElementoComprobado {
     bool completo = false;  // of the snapshot it comes from
     std::string rol;        // as read now
 };
-ElementoComprobado elementoComprobado(Agente& agente, const Json& pedido);
+ElementoComprobado elementoComprobado(Agente& agente, const RefElemento& ref);
 
-// The window that "ventana" numbers in the last window list, once the windows on screen are
-// still those of that list. Throws "estado_viejo" or "n_no_existe".
-VentanaListada ventanaDeLaLista(Agente& agente, const Json& pedido);
-std::optional<Punto> puntoPedido(Agente& agente, const Json& pedido);
+// The window at that place of the last window list, once the windows on screen are still those
+// of that list. Throws "estado_viejo" or "n_no_existe".
+VentanaListada ventanaDeLaLista(Agente& agente, RefVentana ref);
 void comprobarPunto(Agente& agente, Punto p, std::optional<Pid> pidEsperado);
-void comprobarMismoElemento(Agente& agente, Punto p, const Json& pedido, bool conCaja = true);
+void comprobarPunto(Agente& agente, const RefPunto& ref);
+// What is at the point now is what the inspection described there (nothing to compare without
+// a description); the frame is compared only `conCaja`.
+void comprobarMismoElemento(Agente& agente, Punto p, const std::optional<Esperado>& esperado,
+                            bool conCaja = true);
 
 }  // namespace tulma

@@ -13,6 +13,7 @@
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/parametros.h"
 
@@ -28,17 +29,7 @@ struct Extremo {
     std::function<void()> comprobarOtraVez;
 };
 
-// The keys of the request that name one end, under the names the target checks read. The end
-// of the drag uses the same snapshot as its start.
-Json claves(const Json& pedido,
-            std::initializer_list<std::pair<const char*, const char*>> nombres) {
-    Json r = Json::object();
-    for (const auto& [desde, hacia] : nombres)
-        if (const Json* v = valorDe(pedido, desde)) r[hacia] = *v;
-    return r;
-}
-
-Extremo extremoDeElemento(Agente& agente, const Json& ref) {
+Extremo extremoDeElemento(Agente& agente, const RefElemento& ref) {
     const ElementoComprobado e = elementoComprobado(agente, ref);
     const Punto centro = centroComprobado(agente, e.el, e.pid);
     return {centro, e.pid, [&agente, e, centro] {
@@ -49,30 +40,33 @@ Extremo extremoDeElemento(Agente& agente, const Json& ref) {
             }};
 }
 
-std::optional<Extremo> extremoDePunto(Agente& agente, const Json& ref) {
-    const auto punto = puntoPedido(agente, ref);
+std::optional<Extremo> extremoDePunto(Agente& agente, const std::optional<RefPunto>& punto,
+                                      const std::optional<Esperado>& esperado) {
     if (!punto) return std::nullopt;
-    const Punto p = *punto;
-    comprobarMismoElemento(agente, p, ref, true);
-    return Extremo{p, pidEnPunto(agente, p), [&agente, ref, p] {
-                       puntoPedido(agente, ref);
-                       comprobarMismoElemento(agente, p, ref, false);
+    comprobarPunto(agente, *punto);
+    const Punto p = punto->p;
+    comprobarMismoElemento(agente, p, esperado, true);
+    return Extremo{p, pidEnPunto(agente, p), [&agente, ref = *punto, esperado, p] {
+                       comprobarPunto(agente, ref);
+                       comprobarMismoElemento(agente, p, esperado, false);
                    }};
 }
 
 Extremo desdeDe(Agente& agente, const Json& pedido) {
-    if (valorDe(pedido, "n")) return extremoDeElemento(agente, pedido);
-    if (auto e = extremoDePunto(agente, pedido)) return std::move(*e);
+    if (valorDe(pedido, "n")) return extremoDeElemento(agente, refElemento(pedido, arrastrar::n));
+    if (auto e = extremoDePunto(agente, refPunto(pedido, comun::x, comun::y, comun::pidEsperado),
+                                esperadoPedido(pedido, comun::esperado)))
+        return std::move(*e);
     throw fallo(Motivo::FaltaDesdeDonde);
 }
 
 Extremo hastaDe(Agente& agente, const Json& pedido) {
+    // The end of the drag uses the same snapshot as its start.
     if (valorDe(pedido, "hasta_n"))
-        return extremoDeElemento(agente, claves(pedido, {{"hasta_n", "n"}, {"estado", "estado"}}));
-    const Json punto = claves(
-        pedido,
-        {{"hasta_x", "x"}, {"hasta_y", "y"}, {"hasta_pid", "pid"}, {"hasta_esperado", "esperado"}});
-    if (auto e = extremoDePunto(agente, punto)) return std::move(*e);
+        return extremoDeElemento(agente, refElemento(pedido, arrastrar::hastaN));
+    const auto punto = refPunto(pedido, arrastrar::hastaX, arrastrar::hastaY, arrastrar::hastaPid);
+    if (auto e = extremoDePunto(agente, punto, esperadoPedido(pedido, arrastrar::hastaEsperado)))
+        return std::move(*e);
     throw fallo(Motivo::FaltaHastaDonde);
 }
 

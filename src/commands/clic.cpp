@@ -49,9 +49,9 @@ auto antesDeActuar(Agente& agente, F&& comprobar) {
     }
 }
 
-Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsacion) {
+Json clicEnElemento(Agente& agente, const RefElemento& ref, const Pulsacion& pulsacion) {
     const ElementoComprobado e =
-        antesDeActuar(agente, [&] { return elementoComprobado(agente, pedido); });
+        antesDeActuar(agente, [&] { return elementoComprobado(agente, ref); });
     const Elemento& el = e.el;
     const Pid pid = e.pid;
     const bool completo = e.completo;
@@ -86,19 +86,20 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
     return respuesta;
 }
 
-Json clicEnPunto(Agente& agente, const Json& pedido, const Pulsacion& pulsacion) {
+Json clicEnPunto(Agente& agente, const std::optional<RefPunto>& punto,
+                 const std::optional<Esperado>& esperado, const Pulsacion& pulsacion) {
     const Punto p = antesDeActuar(agente, [&] {
-        const auto punto = puntoPedido(agente, pedido);
         if (!punto) throw fallo(Motivo::FaltaQuePulsar);
-        comprobarMismoElemento(agente, *punto, pedido, true);
-        return *punto;
+        comprobarPunto(agente, *punto);
+        comprobarMismoElemento(agente, punto->p, esperado, true);
+        return punto->p;
     });
-    const auto comprobarElPunto = [&] { puntoPedido(agente, pedido); };
+    const auto comprobarElPunto = [&] { comprobarPunto(agente, *punto); };
     clicRaton(
         agente, p, pulsacion.derecho, pulsacion.veces, pulsacion.flags,
         [&] {
             comprobarElPunto();
-            comprobarMismoElemento(agente, p, pedido, false);
+            comprobarMismoElemento(agente, p, esperado, false);
         },
         comprobarElPunto);
     Json respuesta = respuestaRaton(p);
@@ -118,8 +119,10 @@ Json ordenClic(Agente& agente, const Json& pedido) {
     pulsacion.flags = modificadores ? banderas(*modificadores) : 0;
 
     // With `n` present the point keys are ignored, whatever `n` holds.
-    if (valorDe(pedido, "n")) return clicEnElemento(agente, pedido, pulsacion);
-    return clicEnPunto(agente, pedido, pulsacion);
+    if (valorDe(pedido, "n"))
+        return clicEnElemento(agente, refElemento(pedido, clic::n), pulsacion);
+    return clicEnPunto(agente, refPunto(pedido, comun::x, comun::y, comun::pidEsperado),
+                       esperadoPedido(pedido, comun::esperado), pulsacion);
 }
 
 }  // namespace tulma

@@ -94,7 +94,8 @@ void comprobarEnArea(Agente& agente, const Elemento& area, Punto p, Pid pid) {
 
 Lugar lugarDe(Agente& agente, const Json& pedido) {
     if (valorDe(pedido, "n")) {
-        const ElementoDelEstado destino = elementoDelEstado(agente, pedido);
+        const ElementoDelEstado destino =
+            elementoDelEstado(agente, refElemento(pedido, desplazar::n));
         const Pid pid = destino.estado->pid;
         comprobarPrograma(agente, pid);
         comprobarElemento(agente, destino.el);
@@ -107,11 +108,12 @@ Lugar lugarDe(Agente& agente, const Json& pedido) {
                 },
                 [&agente, area, centro, pid] { comprobarEnArea(agente, area, centro, pid); }};
     }
-    if (const auto punto = puntoPedido(agente, pedido)) {
-        const Pid pid = pidEnPunto(agente, *punto);
+    if (const auto punto = refPunto(pedido, comun::x, comun::y, comun::pidEsperado)) {
+        comprobarPunto(agente, *punto);
+        const Pid pid = pidEnPunto(agente, punto->p);
         // Later steps keep to the process found there at first, named by the request or not.
-        return {*punto, pid, [&agente, &pedido] { puntoPedido(agente, pedido); },
-                [&agente, p = *punto, pid] {
+        return {punto->p, pid, [&agente, ref = *punto] { comprobarPunto(agente, ref); },
+                [&agente, p = punto->p, pid] {
                     comprobarPunto(agente, p, pid ? std::optional<Pid>(pid) : std::nullopt);
                 }};
     }
@@ -119,7 +121,7 @@ Lugar lugarDe(Agente& agente, const Json& pedido) {
     const std::optional<Rect> marco =
         estado ? caja(agente, estado->ventana) : std::optional<Rect>();
     if (!marco) throw fallo(Motivo::SinEstadoParaDesplazar);
-    const std::string* id = cadenaDe(pedido, "estado");
+    const auto id = cadenaPedida(pedido, comun::estado);
     if (id && *id != estado->id) throw fallo(Motivo::EstadoViejoDesplazar);
     comprobarPrograma(agente, estado->pid);
     const Punto centro = marco->centro();

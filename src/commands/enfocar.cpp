@@ -9,6 +9,7 @@
 #include "checks/huella.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -62,7 +63,8 @@ Json ordenEnfocar(Agente& agente, const Json& pedido) {
     // With "ventana" present the window comes from the last window list, whatever the other
     // keys say.
     std::optional<VentanaListada> listada;
-    if (valorDe(pedido, "ventana")) listada = ventanaDeLaLista(agente, pedido);
+    if (valorDe(pedido, "ventana"))
+        listada = ventanaDeLaLista(agente, refVentana(pedido, enfocar::ventana));
     const Pid pid = listada ? listada->pid : programaPedido(agente, pedido);
     comprobarPrograma(agente, pid);
     const Elemento app = elementoAplicacion(agente, pid);

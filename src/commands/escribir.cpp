@@ -16,6 +16,7 @@
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -131,7 +132,8 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     Elemento campo;
     Pid pid = 0;
     if (valorDe(pedido, "n")) {
-        const ElementoDelEstado destino = elementoDelEstado(agente, pedido);
+        const ElementoDelEstado destino =
+            elementoDelEstado(agente, refElemento(pedido, escribir::n));
         campo = destino.el;
         pid = destino.estado->pid;
         if (esCampoDeContrasena(agente, campo)) {
@@ -142,9 +144,9 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
             throw fallo(Motivo::NoEsCampo);
         }
     } else {
-        pid = pidDestino(agente, pedido);
+        pid = pidDestino(agente, cadenaPedida(pedido, comun::estado));
     }
-    const Elemento enfocado = elementoDeN(agente, pedido, "n_enfocado");
+    const Elemento enfocado = elementoDeN(agente, refElementoSiHay(pedido, comun::nEnfocado));
     comprobarPrograma(agente, pid);
     if (campo) comprobarElemento(agente, campo);
 

@@ -31,9 +31,9 @@ void validarTecla(Agente& agente, const Json& pedido) {
 
 Json ordenTecla(Agente& agente, const Json& pedido) {
     const TeclaResuelta tecla = resolverTecla(agente, pedido, false);
-    const Pid pid = pidDestino(agente, pedido);
+    const Pid pid = pidDestino(agente, cadenaPedida(pedido, comun::estado));
     comprobarPrograma(agente, pid);
-    const Elemento enfocado = elementoDeN(agente, pedido, "n_enfocado");
+    const Elemento enfocado = elementoDeN(agente, refElementoSiHay(pedido, comun::nEnfocado));
     if (!activar(agente, pid)) throw falloSinDelante();
     const Elemento foco = campoConFoco(agente, pid);
     comprobarFocoEvaluado(agente, foco, enfocado, esVerdadero(pedido, "sin_enfocado"));

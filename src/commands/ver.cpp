@@ -10,6 +10,7 @@
 #include "checks/huella.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/parada.h"
 #include "dibujo/lienzo.h"
@@ -113,7 +114,7 @@ std::optional<Imagen> pixelesSeguros(Agente& agente, const EstadoGuardado& estad
 }  // namespace
 
 Dibujo dibujarEstadoPedido(Agente& agente, const Json& pedido) {
-    const EstadoGuardado& estado = estadoPedido(agente, pedido);
+    const EstadoGuardado& estado = estadoPedido(agente, cadenaPedida(pedido, ver::estado));
     // Every saved snapshot keeps its picture's data; a snapshot without it is not one to draw.
     if (!estado.vista) throw fallo(Motivo::SinEstado);
     DatosVista datos = datosDeEstado(*estado.vista);

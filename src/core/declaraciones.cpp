@@ -144,3 +144,62 @@ std::optional<std::string> incumplimiento(const Parametro& p, const Json& v) {
 }
 
 }  // namespace tulma
+
+namespace tulma {
+
+namespace {
+
+std::string textoEn(const Json& dic, std::string_view clave) {
+    const std::string* s = cadenaDe(dic, clave);
+    return s ? *s : "";
+}
+
+std::optional<Rect> cajaEsperada(const Json& esperado) {
+    const Json* c = valorDe(esperado, "caja");
+    if (!c || !c->is_array() || c->size() != 4) return std::nullopt;
+    for (const Json& v : *c)
+        if (!esNumero(v)) return std::nullopt;
+    return Rect{dobleDe((*c)[0]), dobleDe((*c)[1]), dobleDe((*c)[2]), dobleDe((*c)[3])};
+}
+
+}  // namespace
+
+std::optional<std::string> cadenaPedida(const Json& pedido, const Parametro& p) {
+    const std::string* s = cadenaDe(pedido, p.nombre);
+    return s ? std::optional<std::string>(*s) : std::nullopt;
+}
+
+RefElemento refElemento(const Json& pedido, const Parametro& n) {
+    return {cadenaPedida(pedido, comun::estado), entero(pedido, n.nombre, 0, 0, n.maximo)};
+}
+
+std::optional<RefElemento> refElementoSiHay(const Json& pedido, const Parametro& n) {
+    if (!valorDe(pedido, n.nombre)) return std::nullopt;
+    return refElemento(pedido, n);
+}
+
+std::optional<RefPunto> refPunto(const Json& pedido, const Parametro& x, const Parametro& y,
+                                 const Parametro& pid) {
+    const auto px = doble(pedido, x.nombre);
+    if (!px) return std::nullopt;
+    const auto py = doble(pedido, y.nombre);
+    if (!py) return std::nullopt;
+    std::optional<Pid> esperado = entero32(pedido, pid.nombre);
+    if (esperado && *esperado < 1) esperado.reset();
+    return RefPunto{Punto{*px, *py}, esperado};
+}
+
+std::optional<Esperado> esperadoPedido(const Json& pedido, const Parametro& p) {
+    const Json* e = valorDe(pedido, p.nombre);
+    if (!e || !e->is_object()) return std::nullopt;
+    return Esperado{esVerdadero(*e, "hay"), textoEn(*e, "rol"), textoEn(*e, "nombre"),
+                    cajaEsperada(*e)};
+}
+
+RefVentana refVentana(const Json& pedido, const Parametro& p) {
+    const Json* valor = valorDe(pedido, p.nombre);
+    const bool numero = valor && valor->is_number();
+    return {numero ? enteroDe(*valor) : 0, numero && valor->is_number_integer()};
+}
+
+}  // namespace tulma

@@ -61,6 +61,47 @@ std::int64_t entero(const Json& pedido, const Parametro& p);
 // must be; nothing when it is fine.
 std::optional<std::string> incumplimiento(const Parametro& p, const Json& valor);
 
+// An element of a snapshot as a request names it: the snapshot id, when the request gives one
+// as a string, and the number under the key, saturated and clamped to [0, its maximum] (0 when
+// absent, which no element has).
+struct RefElemento {
+    std::optional<std::string> estado;
+    std::int64_t n = 0;
+};
+RefElemento refElemento(const Json& pedido, const Parametro& n);
+// The same, or nothing when the request lacks the key.
+std::optional<RefElemento> refElementoSiHay(const Json& pedido, const Parametro& n);
+// The string under the key, when it holds one.
+std::optional<std::string> cadenaPedida(const Json& pedido, const Parametro& p);
+
+// A screen point as a request names it, and the process that must be there: a pid below 1
+// names none. Nothing when either coordinate is missing or not a finite number.
+struct RefPunto {
+    Punto p;
+    std::optional<Pid> pid;
+};
+std::optional<RefPunto> refPunto(const Json& pedido, const Parametro& x, const Parametro& y,
+                                 const Parametro& pid);
+
+// What an inspection described at a point, as a request hands it back: whether something was
+// there, its role and name ("" when not strings), and its frame when exactly four numbers.
+// Nothing when the key does not hold an object.
+struct Esperado {
+    bool hay = false;
+    std::string rol;
+    std::string nombre;
+    std::optional<Rect> caja;
+};
+std::optional<Esperado> esperadoPedido(const Json& pedido, const Parametro& p);
+
+// A place in the last window list as a request names it: the number truncated toward zero (0
+// when not a number) and whether the request gave it as a whole number.
+struct RefVentana {
+    std::int64_t indice = 0;
+    bool entero = false;
+};
+RefVentana refVentana(const Json& pedido, const Parametro& p);
+
 inline constexpr std::int64_t PID_MAXIMO = std::numeric_limits<Pid>::max();
 inline constexpr std::string_view NOMBRES_MODIFICADORES[] = {"cmd", "ctrl", "alt", "mayus"};
 

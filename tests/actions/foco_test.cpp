@@ -177,9 +177,10 @@ TEST(Foco, PidDestino) {
             estadoAMano(b.agente, *b.d, 300, {});
         }
         if (c.pid != 0) {
-            EXPECT_EQ(pidDestino(b.agente, c.pedido), c.pid);
+            EXPECT_EQ(pidDestino(b.agente, cadenaPedida(c.pedido, comun::estado)), c.pid);
         } else {
-            const Fallo f = falloDe([&] { return Json(pidDestino(b.agente, c.pedido)); });
+            const Fallo f = falloDe(
+                [&] { return Json(pidDestino(b.agente, cadenaPedida(c.pedido, comun::estado))); });
             EXPECT_EQ(f.codigo, "estado_viejo");
             EXPECT_EQ(f.mensaje, c.mensaje);
         }
@@ -189,7 +190,7 @@ TEST(Foco, PidDestino) {
     e["foco_sistema"] = nullptr;
     e["ventanas"] = Json::array();
     Banco b(e);
-    const Fallo f = falloDe([&] { return Json(pidDestino(b.agente, Json::object())); });
+    const Fallo f = falloDe([&] { return Json(pidDestino(b.agente, std::nullopt)); });
     EXPECT_EQ(f.codigo, "sin_programa");
     EXPECT_EQ(f.mensaje, "No hay ningún programa abierto delante.");
 }
@@ -277,12 +278,15 @@ TEST(Foco, ComprobarFocoEvaluado) {
 
 TEST(Foco, ElementoDeN) {
     Banco b(escena());
-    EXPECT_FALSE(elementoDeN(b.agente, {{"n", 1}}, "n_enfocado"));
+    const auto enfocado = [](const Json& pedido) {
+        return refElementoSiHay(pedido, comun::nEnfocado);
+    };
+    EXPECT_FALSE(elementoDeN(b.agente, enfocado({{"n", 1}})));
     estadoAMano(b.agente, *b.d, 100, {"campo", "busqueda"});
-    EXPECT_EQ(elementoDeN(b.agente, {{"n", 1}, {"n_enfocado", 2}}, "n_enfocado"),
+    EXPECT_EQ(elementoDeN(b.agente, enfocado({{"n", 1}, {"n_enfocado", 2}})),
               b.d->elementoParaPruebas("busqueda"));
     const Fallo f = falloDe([&] {
-        return Json(bool(elementoDeN(b.agente, {{"n_enfocado", 9}}, "n_enfocado")));
+        return Json(bool(elementoDeN(b.agente, enfocado({{"n_enfocado", 9}}))));
     });
     EXPECT_EQ(f.codigo, "n_no_existe");
     EXPECT_EQ(f.mensaje, "No hay ningún elemento 9 en el último estado.");

@@ -5,11 +5,25 @@
 #include <string>
 
 #include "comun/banco.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "platform/simulado/escritorio.h"
 
 namespace tulma {
 namespace {
+
+// What a command does with a request that names an element or a point: read it once, then check
+// what it names.
+ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
+    return tulma::elementoDelEstado(agente, refElemento(pedido, clic::n));
+}
+
+std::optional<Punto> puntoPedido(Agente& agente, const Json& pedido) {
+    const auto ref = refPunto(pedido, comun::x, comun::y, comun::pidEsperado);
+    if (!ref) return std::nullopt;
+    comprobarPunto(agente, *ref);
+    return ref->p;
+}
 
 // Editor (100): a window [0, 0, 400, 300] with a button holding its label, and a password field.
 // Settings (200, protected) and the host (300) each show a window further right; the last
@@ -213,8 +227,10 @@ TEST(ComprobarMismoElemento, ComparaLoQueHayConLoQueSeVio) {
         Json pedido = {{"x", c.p.x}, {"y", c.p.y}};
         if (c.esperado) pedido["esperado"] = Json::parse(c.esperado);
         for (bool conCaja : {true, false}) {
-            const auto [codigo, mensaje] =
-                fallo([&] { comprobarMismoElemento(f.agente, c.p, pedido, conCaja); });
+            const auto [codigo, mensaje] = fallo([&] {
+                comprobarMismoElemento(f.agente, c.p, esperadoPedido(pedido, comun::esperado),
+                                       conCaja);
+            });
             if (conCaja ? c.pasaConCaja : c.pasaSinCaja) {
                 EXPECT_EQ(codigo, "") << "conCaja " << conCaja;
             } else {
