@@ -50,13 +50,9 @@ void pulsarYSoltar(Agente& agente, Evento abajo, std::int64_t esperaMicros,
 
 }  // namespace
 
-std::uint64_t banderas(const Json& valor) {
-    if (!valor.is_array()) return 0;
-    for (const Json& nombre : valor)
-        if (!nombre.is_string()) return 0;
+std::uint64_t banderas(const std::vector<std::string>& nombres) {
     std::uint64_t flags = 0;
-    for (const Json& nombre : valor) {
-        const auto& texto = nombre.get_ref<const std::string&>();
+    for (const std::string& texto : nombres) {
         for (const Modificador& m : MODIFICADORES)
             if (texto == m.nombre) flags |= m.bandera;
     }

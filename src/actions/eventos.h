@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "actions/efectos.h"
 #include "core/agente.h"
@@ -16,9 +17,8 @@ inline constexpr std::uint64_t BANDERA_CTRL = 0x40000;
 inline constexpr std::uint64_t BANDERA_ALT = 0x80000;
 inline constexpr std::uint64_t BANDERA_MAYUS = 0x20000;
 
-// Modifier names ("cmd", "ctrl", "alt", "mayus") to event flags; anything but an array of
-// strings gives 0.
-std::uint64_t banderas(const Json& valor);
+// Modifier names ("cmd", "ctrl", "alt", "mayus") to event flags; other names add none.
+std::uint64_t banderas(const std::vector<std::string>& nombres);
 void moverRaton(Agente& agente, Punto p);
 // Moves the pointer, waits 40 ms with stop checks, runs `verificar`, then posts the clicks,
 // running `entreClics` (the check of the point) before each click after the first.

@@ -177,18 +177,15 @@ std::optional<TeclaDeCaracter> teclaParaCaracter(Agente& agente, std::string_vie
     return TeclaDeCaracter{it->second, minuscula != caracter};
 }
 
-TeclaResuelta resolverTecla(Agente& agente, const Json& pedido, bool permitirCodigo) {
-    const Json* modificadores = valorDe(pedido, "modificadores");
-    std::uint64_t flags = modificadores ? banderas(*modificadores) : 0;
+TeclaResuelta resolverTecla(Agente& agente, const TeclaPedida& pedida) {
+    std::uint64_t flags = banderas(pedida.modificadores);
     std::uint16_t codigo = 0;
 
-    const Json* crudo = permitirCodigo ? valorDe(pedido, "codigo") : nullptr;
-    if (crudo && esNumero(*crudo)) {
-        const std::int64_t c = enteroDe(*crudo);
-        if (c < 0 || c > CODIGO_MAXIMO) throw fallo(Motivo::CodigoDeTeclaNoExiste);
-        codigo = static_cast<std::uint16_t>(c);
+    if (const auto& c = pedida.codigo) {
+        if (*c < 0 || *c > CODIGO_MAXIMO) throw fallo(Motivo::CodigoDeTeclaNoExiste);
+        codigo = static_cast<std::uint16_t>(*c);
     } else {
-        const std::string* tecla = cadenaDe(pedido, "tecla");
+        const auto& tecla = pedida.tecla;
         if (!tecla || tecla->empty()) throw fallo(Motivo::FaltaTecla);
         const std::string& t = *tecla;
         if (teclaProhibida(t, flags)) throw FALLO_PROHIBIDA;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/agente.h"
+#include "core/declaraciones.h"
 
 namespace tulma {
 
@@ -24,7 +25,9 @@ struct TeclaDeCaracter {
     bool mayus = false;
 };
 
-TeclaResuelta resolverTecla(Agente& agente, const Json& pedido, bool permitirCodigo);
+// The code and flags of the key a request names (a raw code when it gave one), once the chord is
+// none the agent refuses to press.
+TeclaResuelta resolverTecla(Agente& agente, const TeclaPedida& pedida);
 std::optional<TeclaDeCaracter> teclaParaCaracter(Agente& agente, std::string_view caracter);
 bool teclaProhibida(std::string_view texto, std::uint64_t flags);
 // The chord of a key code: forbidden when the code is the one a rule names, or when the key

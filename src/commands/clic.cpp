@@ -115,8 +115,7 @@ Json ordenClic(Agente& agente, const Json& pedido) {
     const std::string* boton = cadenaDe(pedido, "boton");
     pulsacion.derecho = boton && *boton == "derecho";
     pulsacion.veces = entero(pedido, clic::veces);
-    const Json* modificadores = valorDe(pedido, "modificadores");
-    pulsacion.flags = modificadores ? banderas(*modificadores) : 0;
+    pulsacion.flags = banderas(modificadoresPedidos(pedido, comun::modificadores));
 
     // With `n` present the point keys are ignored, whatever `n` holds.
     if (valorDe(pedido, "n"))

@@ -26,11 +26,11 @@ bool pulsaResaltado(std::uint16_t codigo) {
 }  // namespace
 
 void validarTecla(Agente& agente, const Json& pedido) {
-    resolverTecla(agente, pedido, false);
+    resolverTecla(agente, teclaPedida(pedido, tecla::tecla));
 }
 
 Json ordenTecla(Agente& agente, const Json& pedido) {
-    const TeclaResuelta tecla = resolverTecla(agente, pedido, false);
+    const TeclaResuelta tecla = resolverTecla(agente, teclaPedida(pedido, tecla::tecla));
     const Pid pid = pidDestino(agente, cadenaPedida(pedido, comun::estado));
     comprobarPrograma(agente, pid);
     const Elemento enfocado = elementoDeN(agente, refElementoSiHay(pedido, comun::nEnfocado));

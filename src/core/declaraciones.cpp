@@ -196,6 +196,26 @@ std::optional<Esperado> esperadoPedido(const Json& pedido, const Parametro& p) {
                     cajaEsperada(*e)};
 }
 
+std::vector<std::string> modificadoresPedidos(const Json& pedido, const Parametro& p) {
+    const Json* valor = valorDe(pedido, p.nombre);
+    if (!valor || !valor->is_array()) return {};
+    std::vector<std::string> nombres;
+    for (const Json& nombre : *valor) {
+        if (!nombre.is_string()) return {};
+        nombres.push_back(nombre.get<std::string>());
+    }
+    return nombres;
+}
+
+TeclaPedida teclaPedida(const Json& pedido, const Parametro& tecla, const Parametro* codigo) {
+    TeclaPedida r{modificadoresPedidos(pedido, comun::modificadores), cadenaPedida(pedido, tecla),
+                  std::nullopt};
+    if (codigo)
+        if (const Json* crudo = valorDe(pedido, codigo->nombre); crudo && esNumero(*crudo))
+            r.codigo = enteroDe(*crudo);
+    return r;
+}
+
 RefVentana refVentana(const Json& pedido, const Parametro& p) {
     const Json* valor = valorDe(pedido, p.nombre);
     const bool numero = valor && valor->is_number();

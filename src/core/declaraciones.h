@@ -102,6 +102,19 @@ struct RefVentana {
 };
 RefVentana refVentana(const Json& pedido, const Parametro& p);
 
+// The modifier names of a request, in its order: none unless the key holds an array of strings.
+std::vector<std::string> modificadoresPedidos(const Json& pedido, const Parametro& p);
+
+// A key as a request names it: its modifiers, the string under `tecla` and, when the command
+// takes raw codes (`codigo` given), the number under that key, truncated and saturated.
+struct TeclaPedida {
+    std::vector<std::string> modificadores;
+    std::optional<std::string> tecla;
+    std::optional<std::int64_t> codigo;
+};
+TeclaPedida teclaPedida(const Json& pedido, const Parametro& tecla,
+                        const Parametro* codigo = nullptr);
+
 inline constexpr std::int64_t PID_MAXIMO = std::numeric_limits<Pid>::max();
 inline constexpr std::string_view NOMBRES_MODIFICADORES[] = {"cmd", "ctrl", "alt", "mayus"};
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comun/banco.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "platform/simulado/escritorio.h"
 
@@ -52,7 +53,10 @@ TEST(Banderas, NombresExactosEnUnaListaDeCadenas) {
         {R"(null)", 0},
         {R"({"cmd": true})", 0},
     };
-    for (const auto& c : casos) EXPECT_EQ(banderas(Json::parse(c.valor)), c.flags) << c.valor;
+    for (const auto& c : casos) {
+        const Json pedido = {{"modificadores", Json::parse(c.valor)}};
+        EXPECT_EQ(banderas(modificadoresPedidos(pedido, comun::modificadores)), c.flags) << c.valor;
+    }
 }
 
 TEST(ClicRaton, UnClicIzquierdoMueveEsperaVerificaYPulsa) {

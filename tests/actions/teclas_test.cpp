@@ -115,7 +115,9 @@ TEST(ResolverTecla, TablaDeCasos) {
         Agente& agente = b.agente;
         const Json pedido = Json::parse(c.pedido);
         try {
-            const TeclaResuelta r = resolverTecla(agente, pedido, c.conCodigos);
+            const TeclaResuelta r = resolverTecla(
+                agente, teclaPedida(pedido, comun::tecla,
+                                    c.conCodigos ? &comprobar_tecla::codigo : nullptr));
             EXPECT_EQ(c.falloCodigo, nullptr) << "resolved to " << r.codigo;
             EXPECT_EQ(r.codigo, c.codigo);
             EXPECT_EQ(r.flags, c.flags);
