@@ -3,7 +3,9 @@
 // not moved.
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/lectores.h"
@@ -122,18 +124,42 @@ Elemento campoVerificado(Agente& agente, Pid pid, const Elemento& campo, const E
     return foco;
 }
 
+// An escribir request, read once.
+struct PedidoEscribir {
+    const std::string* texto;  // in the request; null when it holds no string
+    std::optional<std::string> estado;
+    std::optional<RefElemento> campo;
+    std::optional<RefElemento> enfocado;
+    bool borrarAntes;
+    bool saltoSuave;
+    bool introAlFinal;
+};
+
+PedidoEscribir leerPedido(const Json& pedido) {
+    std::optional<std::string> estado = cadenaPedida(pedido, comun::estado);
+    std::optional<RefElemento> campo = refElementoSiHay(pedido, escribir::n, estado);
+    std::optional<RefElemento> enfocado = refElementoSiHay(pedido, comun::nEnfocado, estado);
+    return {cadenaDe(pedido, escribir::texto.nombre),
+            std::move(estado),
+            std::move(campo),
+            std::move(enfocado),
+            esVerdadero(pedido, escribir::borrarAntes.nombre),
+            esVerdadero(pedido, escribir::saltoSuave.nombre),
+            esVerdadero(pedido, escribir::introAlFinal.nombre)};
+}
+
 }  // namespace
 
 Json ordenEscribir(Agente& agente, const Json& pedido) {
-    const std::string* texto = cadenaDe(pedido, "texto");
+    const PedidoEscribir leido = leerPedido(pedido);
+    const std::string* texto = leido.texto;
     if (!texto) throw fallo(Motivo::FaltaTexto);
     comprobarTexto(*texto);
 
     Elemento campo;
     Pid pid = 0;
-    if (valorDe(pedido, "n")) {
-        const ElementoDelEstado destino =
-            elementoDelEstado(agente, refElemento(pedido, escribir::n));
+    if (leido.campo) {
+        const ElementoDelEstado destino = elementoDelEstado(agente, *leido.campo);
         campo = destino.el;
         pid = destino.estado->pid;
         if (esCampoDeContrasena(agente, campo)) {
@@ -144,9 +170,9 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
             throw fallo(Motivo::NoEsCampo);
         }
     } else {
-        pid = pidDestino(agente, cadenaPedida(pedido, comun::estado));
+        pid = pidDestino(agente, leido.estado);
     }
-    const Elemento enfocado = elementoDeN(agente, refElementoSiHay(pedido, comun::nEnfocado));
+    const Elemento enfocado = elementoDeN(agente, leido.enfocado);
     comprobarPrograma(agente, pid);
     if (campo) comprobarElemento(agente, campo);
 
@@ -191,7 +217,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         enviado = true;
     };
 
-    if (esVerdadero(pedido, "borrar_antes")) {
+    if (leido.borrarAntes) {
         const auto a = teclaParaCaracter(agente, "a");
         pulsarTecla(agente, a ? a->codigo : 0, BANDERA_CMD);
         dormir(agente, ESPERA_BORRAR_MS);
@@ -200,7 +226,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         dormir(agente, ESPERA_BORRAR_MS);
     }
 
-    const std::uint64_t banderasSalto = esVerdadero(pedido, "salto_suave") ? BANDERA_MAYUS : 0;
+    const std::uint64_t banderasSalto = leido.saltoSuave ? BANDERA_MAYUS : 0;
     const std::vector<std::string> todos = caracteres(*texto);
     const auto total = static_cast<std::int64_t>(todos.size());
     std::string trozo;
@@ -242,7 +268,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     }
     enviarTrozo();
 
-    if (esVerdadero(pedido, "intro_al_final")) {
+    if (leido.introAlFinal) {
         dormir(agente, ESPERA_ANTES_INTRO_MS);
         pulsarTecla(agente, TECLA_INTRO, 0, comprobarFocoSigue);
         enviado = true;

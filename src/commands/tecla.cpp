@@ -31,9 +31,11 @@ void validarTecla(Agente& agente, const Json& pedido) {
 
 Json ordenTecla(Agente& agente, const Json& pedido) {
     const TeclaResuelta tecla = resolverTecla(agente, teclaPedida(pedido, tecla::tecla));
-    const Pid pid = pidDestino(agente, cadenaPedida(pedido, comun::estado));
+    const std::optional<std::string> estado = cadenaPedida(pedido, comun::estado);
+    const Pid pid = pidDestino(agente, estado);
     comprobarPrograma(agente, pid);
-    const Elemento enfocado = elementoDeN(agente, refElementoSiHay(pedido, comun::nEnfocado));
+    const Elemento enfocado =
+        elementoDeN(agente, refElementoSiHay(pedido, comun::nEnfocado, estado));
     if (!activar(agente, pid)) throw falloSinDelante();
     const Elemento foco = campoConFoco(agente, pid);
     comprobarFocoEvaluado(agente, foco, enfocado, esVerdadero(pedido, "sin_enfocado"));

@@ -169,13 +169,18 @@ std::optional<std::string> cadenaPedida(const Json& pedido, const Parametro& p) 
     return s ? std::optional<std::string>(*s) : std::nullopt;
 }
 
-RefElemento refElemento(const Json& pedido, const Parametro& n) {
-    return {cadenaPedida(pedido, comun::estado), entero(pedido, n.nombre, 0, 0, n.maximo)};
+std::int64_t numeroDeElemento(const Json& pedido, const Parametro& n) {
+    return entero(pedido, n.nombre, 0, 0, n.maximo);
 }
 
-std::optional<RefElemento> refElementoSiHay(const Json& pedido, const Parametro& n) {
+RefElemento refElemento(const Json& pedido, const Parametro& n) {
+    return {cadenaPedida(pedido, comun::estado), numeroDeElemento(pedido, n)};
+}
+
+std::optional<RefElemento> refElementoSiHay(const Json& pedido, const Parametro& n,
+                                            const std::optional<std::string>& estado) {
     if (!valorDe(pedido, n.nombre)) return std::nullopt;
-    return refElemento(pedido, n);
+    return RefElemento{estado, numeroDeElemento(pedido, n)};
 }
 
 std::optional<RefPunto> refPunto(const Json& pedido, const Parametro& x, const Parametro& y,

@@ -69,8 +69,12 @@ struct RefElemento {
     std::int64_t n = 0;
 };
 RefElemento refElemento(const Json& pedido, const Parametro& n);
-// The same, or nothing when the request lacks the key.
-std::optional<RefElemento> refElementoSiHay(const Json& pedido, const Parametro& n);
+// The number alone, as above.
+std::int64_t numeroDeElemento(const Json& pedido, const Parametro& n);
+// The element under `n` of the snapshot `estado` (the id already read from the request), or
+// nothing when the request lacks the key.
+std::optional<RefElemento> refElementoSiHay(const Json& pedido, const Parametro& n,
+                                            const std::optional<std::string>& estado);
 // The string under the key, when it holds one.
 std::optional<std::string> cadenaPedida(const Json& pedido, const Parametro& p);
 

@@ -279,7 +279,7 @@ TEST(Foco, ComprobarFocoEvaluado) {
 TEST(Foco, ElementoDeN) {
     Banco b(escena());
     const auto enfocado = [](const Json& pedido) {
-        return refElementoSiHay(pedido, comun::nEnfocado);
+        return refElementoSiHay(pedido, comun::nEnfocado, cadenaPedida(pedido, comun::estado));
     };
     EXPECT_FALSE(elementoDeN(b.agente, enfocado({{"n", 1}})));
     estadoAMano(b.agente, *b.d, 100, {"campo", "busqueda"});
