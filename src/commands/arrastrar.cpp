@@ -5,6 +5,8 @@
 // down.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "access/lectores.h"
 #include "access/programas.h"
@@ -52,18 +54,19 @@ std::optional<Extremo> extremoDePunto(Agente& agente, const std::optional<RefPun
                    }};
 }
 
-Extremo desdeDe(Agente& agente, const Json& pedido) {
-    if (valorDe(pedido, "n")) return extremoDeElemento(agente, refElemento(pedido, arrastrar::n));
+Extremo desdeDe(Agente& agente, const Json& pedido, const std::optional<std::string>& estado) {
+    if (const auto ref = refElementoSiHay(pedido, arrastrar::n, estado))
+        return extremoDeElemento(agente, *ref);
     if (auto e = extremoDePunto(agente, refPunto(pedido, comun::x, comun::y, comun::pidEsperado),
                                 esperadoPedido(pedido, comun::esperado)))
         return std::move(*e);
     throw fallo(Motivo::FaltaDesdeDonde);
 }
 
-Extremo hastaDe(Agente& agente, const Json& pedido) {
+Extremo hastaDe(Agente& agente, const Json& pedido, const std::optional<std::string>& estado) {
     // The end of the drag uses the same snapshot as its start.
-    if (valorDe(pedido, "hasta_n"))
-        return extremoDeElemento(agente, refElemento(pedido, arrastrar::hastaN));
+    if (const auto ref = refElementoSiHay(pedido, arrastrar::hastaN, estado))
+        return extremoDeElemento(agente, *ref);
     const auto punto = refPunto(pedido, arrastrar::hastaX, arrastrar::hastaY, arrastrar::hastaPid);
     if (auto e = extremoDePunto(agente, punto, esperadoPedido(pedido, arrastrar::hastaEsperado)))
         return std::move(*e);
@@ -77,8 +80,9 @@ Json puntoJSON(Punto p) {
 }  // namespace
 
 Json ordenArrastrar(Agente& agente, const Json& pedido) {
-    const Extremo desde = desdeDe(agente, pedido);
-    const Extremo hasta = hastaDe(agente, pedido);
+    const std::optional<std::string> estado = cadenaPedida(pedido, comun::estado);
+    const Extremo desde = desdeDe(agente, pedido, estado);
+    const Extremo hasta = hastaDe(agente, pedido, estado);
     Suelta suelta;
     const auto paso = [&agente](Punto p) { comprobarPaso(agente, p); };
     // A failure after the button went down says where it came up again.
