@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 segundos=${1:-60}
 dir=${TULMA_BUILD_FUZZ:-build-fuzz}
-objetivos=(peticion escena hostil)
+objetivos=(peticion escena hostil mcp)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DTULMA_FUZZ=ON -DTULMA_PRUEBAS=OFF -DTULMA_BENCH=OFF \
       -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
@@ -20,8 +20,9 @@ cmake --build "$dir" -j8 --target "${objetivos[@]/#/fuzz_}"
 semillas_escena=$(mktemp -d)
 trap 'rm -rf "$semillas_escena"' EXIT
 find escenas tests -name '*.json' -exec cp {} "$semillas_escena"/ \; 2>/dev/null || true
-declare -A semillas=([peticion]=fuzz/semillas/peticiones [escena]="$semillas_escena" [hostil]=fuzz/semillas/hostil)
-declare -A largo=([peticion]=4096 [escena]=65536 [hostil]=4096)
+declare -A semillas=([peticion]=fuzz/semillas/peticiones [escena]="$semillas_escena" [hostil]=fuzz/semillas/hostil
+                   [mcp]=fuzz/semillas/mcp)
+declare -A largo=([peticion]=4096 [escena]=65536 [hostil]=4096 [mcp]=8192)
 
 estado=0
 for o in "${objetivos[@]}"; do

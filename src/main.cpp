@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "channel/canal.h"
 #include "channel/despacho.h"
 #include "channel/lector.h"
 #include "channel/protocolo.h"
@@ -19,6 +20,7 @@
 #include "mcp/canal.h"
 #include "platform/descriptores.h"
 #include "platform/plataforma.h"
+#include "platform/senales.h"
 #include "platform/simulado/escritorio.h"
 
 namespace {
@@ -42,8 +44,7 @@ constexpr const char* USO =
 // --ver: a snapshot of the front application's window, served as the host's `estado` would be,
 // then its picture written to `ruta`. The exit status: 0 when the file is written, 1 otherwise,
 // with one line on standard error saying why.
-int verEnArchivo(tulma::Plataforma& plataforma, const std::string& ruta) {
-    tulma::Agente agente(plataforma);
+int verEnArchivo(tulma::Agente& agente, const std::string& ruta) {
     const tulma::Json estado =
         tulma::atender(agente, {{"orden", "estado"}}, 1, tulma::ordenesDelAgente());
     if (!estado.value("ok", false)) {
@@ -71,6 +72,8 @@ int verEnArchivo(tulma::Plataforma& plataforma, const std::string& ruta) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists, so that every thread leaves the ending signals to their own.
+    tulma::prepararSenalesDeFin();
     std::string escena;
     std::string registro;
     bool mcp = false;
@@ -125,8 +128,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (!rutaVer.empty()) return verEnArchivo(*plataforma, rutaVer);
-
     // Every global is in place before the reader starts; the objects live until the process
     // ends by exit, so the reader thread and the queued jobs may refer to them freely.
     static tulma::Agente agente(*plataforma);
@@ -134,10 +135,22 @@ int main(int argc, char** argv) {
     // reaches neither the elements read from it nor new handles for them, so without this every
     // element of the first snapshot would wait the platform's default of about 6 s.
     plataforma->ponerEsperaMensajes(agente.sistema, tulma::ESPERA_MENSAJES_S);
+
+    // --ver is served as one job of the main loop, as every command is: with what the backend
+    // gives a job (on macOS its own autorelease pool) and the workspace as of a turn of the loop.
+    if (!rutaVer.empty()) {
+        tulma::Plataforma* p = plataforma.get();
+        p->encolarEnPrincipal([p, rutaVer] { p->terminar(verEnArchivo(agente, rutaVer)); });
+        p->ejecutarBuclePrincipal();
+        return 0;
+    }
     static tulma::Salida salida(tulma::SALIDA_ESTANDAR);
     static const tulma::TablaOrdenes& ordenes = tulma::ordenesDelAgente();
     tulma::ignorarTuberiaRota();
+    // A signal ends the agent as the end of its input does, whichever protocol it speaks.
+    tulma::alTerminarPorSenal([] { tulma::terminarAgente(agente, ordenes); });
     if (mcp) {
+        tulma::elegirVocabulario(tulma::Vocabulario::Mcp);
         std::thread([] {
             tulma::mcp::lectorMcp(agente, salida, ordenes, tulma::ENTRADA_ESTANDAR);
         }).detach();

@@ -120,6 +120,11 @@ std::optional<std::string> textoLeido(Agente& agente, const Elemento& el,
     return cadena(v).value_or("");
 }
 
+bool seHaIdo(Agente& agente, const Elemento& el) {
+    Valor v;
+    return el && agente.plataforma.copiarAtributo(el, "AXRole", v) == errorax::elementoInvalido;
+}
+
 std::string textoDe(Agente& agente, const Elemento& el, const std::string& nombre) {
     return cadena(atributo(agente, el, nombre)).value_or("");
 }

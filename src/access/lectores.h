@@ -43,6 +43,10 @@ std::optional<bool> booleano(const std::optional<Valor>& v);
 Elemento elemento(const std::optional<Valor>& v);
 std::vector<Elemento> elementos(const std::optional<Valor>& v);
 
+// Whether the element has gone: the platform answers a read of it with the invalid-element
+// error. Only that error says so; any other failed read says nothing about the element, and
+// each check that needs the value stays fail-closed on it.
+bool seHaIdo(Agente& agente, const Elemento& el);
 // An attribute read as text, "" when absent or not text.
 std::string textoDe(Agente& agente, const Elemento& el, const std::string& nombre);
 // The same, telling an attribute the element does not have ("", as `textoDe` gives) from a read

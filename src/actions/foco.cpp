@@ -43,6 +43,9 @@ bool activar(Agente& agente, Pid pid) {
     ponerAtributo(agente, elementoAplicacion(agente, pid), "AXFrontmost", Valor::deBooleano(true));
     if (agente.plataforma.aplicacionConPid(pid))
         activarAplicacion(agente, pid, OpcionActivacion::IgnorandoOtras);
+    // The system-wide focused application answers live; the workspace's front application
+    // changes only at a turn of the main loop, which each stoppable wait gives it, so every
+    // test below takes the workspace's answer after a turn.
     for (int i = 0; i < ESPERAS_ACTIVAR; ++i) {
         if (programaDelanteEs(agente, pid)) return true;
         dormir(agente, ESPERA_ACTIVAR_MS);

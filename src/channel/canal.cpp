@@ -59,4 +59,14 @@ void terminarCanal(Canal& canal) {
     encolarOrden(canal, std::move(salir), ++canal.contador);
 }
 
+void terminarAgente(Agente& agente, const TablaOrdenes& ordenes) {
+    // Nothing answers the last job, and every number it could take is already stopped.
+    Canal fin{agente, ordenes, [](const Json&) {},
+              [&agente](std::function<void()> trabajo) {
+                  agente.plataforma.encolarEnPrincipal(std::move(trabajo));
+              },
+              PARAR_TODAS - 1};
+    terminarCanal(fin);
+}
+
 }  // namespace tulma

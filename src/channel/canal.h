@@ -36,4 +36,8 @@ void servirLinea(Canal& canal, std::string_view linea);
 // process as `salir` does.
 void terminarCanal(Canal& canal);
 
+// The end asked for from outside the stream (a signal), from any thread: the same as the end of
+// the stream, for whichever transport is reading.
+void terminarAgente(Agente& agente, const TablaOrdenes& ordenes);
+
 }  // namespace tulma

@@ -17,7 +17,8 @@ Json servir(Agente& agente, const Json& pedido, std::int64_t n, const TablaOrden
     const Orden* orden = nombre ? buscarOrden(ordenes, *nombre) : nullptr;
     agente.ordenEnCurso = n;
     // An unknown name is stopped like any command: what matters is that nothing runs.
-    if ((!orden || orden->parable) && estaParada(agente, n)) return respuestaFallo(falloParado());
+    if ((!orden || orden->anteParada == AnteParada::NoCorre) && estaParada(agente, n))
+        return respuestaFallo(falloParado());
     if (auto lista = listaDePids(valorDe(pedido, "excluir_pids"))) {
         std::set<Pid> excluidos(lista->begin(), lista->end());
         excluidos.insert(agente.plataforma.pidPadre());

@@ -96,7 +96,7 @@ void recorrerLineas(int fd, const std::function<void(const std::string* linea)>&
     }
 }
 
-std::optional<Pedido> interpretarLinea(std::string_view linea) {
+std::optional<Json> leerJson(std::string_view linea) {
     // A raw NUL is never valid JSON text, and the parser would take it for the end of the input
     // and accept whatever came before it.
     if (linea.find('\0') != std::string_view::npos) return std::nullopt;
@@ -104,9 +104,8 @@ std::optional<Pedido> interpretarLinea(std::string_view linea) {
     const bool valido = esUtf8Valido(linea);
     const std::string copia = valido ? std::string() : reparado(linea);
     const std::string_view texto = valido ? linea : std::string_view(copia);
-    Json cuerpo;
     try {
-        cuerpo = Json::parse(texto, [](int profundidad, Json::parse_event_t, Json&) {
+        return Json::parse(texto, [](int profundidad, Json::parse_event_t, Json&) {
             if (profundidad >= PROFUNDIDAD_MAXIMA) throw DemasiadoProfundo{};
             return true;
         });
@@ -115,12 +114,16 @@ std::optional<Pedido> interpretarLinea(std::string_view linea) {
     } catch (const DemasiadoProfundo&) {
         return std::nullopt;
     }
-    if (!cuerpo.is_object()) return std::nullopt;
+}
+
+std::optional<Pedido> interpretarLinea(std::string_view linea) {
+    auto cuerpo = leerJson(linea);
+    if (!cuerpo || !cuerpo->is_object()) return std::nullopt;
     Pedido pedido;
-    if (const auto it = cuerpo.find("id"); it != cuerpo.end()) pedido.id = *it;
-    if (const auto it = cuerpo.find("orden"); it != cuerpo.end() && it->is_string())
+    if (const auto it = cuerpo->find("id"); it != cuerpo->end()) pedido.id = *it;
+    if (const auto it = cuerpo->find("orden"); it != cuerpo->end() && it->is_string())
         pedido.orden = it->get<std::string>();
-    pedido.cuerpo = std::move(cuerpo);
+    pedido.cuerpo = std::move(*cuerpo);
     return pedido;
 }
 
@@ -172,7 +175,8 @@ bool esCodificable(const Json& valor) {
 
 std::string Salida::codificar(const Json& respuesta) {
     std::string linea;
-    if (respuesta.is_object() && esCodificable(respuesta)) {
+    // An array is a batch's answer (MCP); anything else must be one reply object.
+    if ((respuesta.is_object() || respuesta.is_array()) && esCodificable(respuesta)) {
         try {
             linea = respuesta.dump();
         } catch (const Json::exception&) {

@@ -61,6 +61,10 @@ struct Pedido {
     std::string orden;
 };
 
+// Repairs the text and parses it: any JSON value, an object or not. Nothing when the line is
+// not JSON (or is too deep, holds a NUL byte or a number out of range).
+std::optional<Json> leerJson(std::string_view linea);
+
 // Repairs the text, parses it and takes `id` and `orden`. Nothing when the line is not a
 // JSON object (or is too deep, or holds a number out of range). Call only on non-empty lines.
 std::optional<Pedido> interpretarLinea(std::string_view linea);

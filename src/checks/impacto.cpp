@@ -55,8 +55,15 @@ std::optional<std::string> rolQueRecibe(Agente& agente, const Elemento& el) {
     return rol;
 }
 
+Elemento campoDeContrasenaDe(Agente& agente, const Elemento& el) {
+    if (esSeguroEnSiMismo(agente, el)) return el;
+    const CampoArriba arriba = campoDeContrasenaArriba(agente, el);
+    if (!arriba.dentro) return {};
+    return arriba.campo ? arriba.campo : el;
+}
+
 bool esCampoDeContrasena(Agente& agente, const Elemento& el) {
-    return esSeguroEnSiMismo(agente, el) || dentroDeCampoDeContrasena(agente, el);
+    return static_cast<bool>(campoDeContrasenaDe(agente, el));
 }
 
 namespace {

@@ -22,6 +22,10 @@ std::optional<std::string> rolQueRecibe(Agente& agente, const Elemento& el);
 // Whether the element, read now, is a password field, will not say what it is, or lies inside
 // a password field: `rolQueRecibe`, then its ancestors.
 bool esCampoDeContrasena(Agente& agente, const Elemento& el);
+// The password field that `el` is or lies inside (the ancestor that will not say what it is,
+// when that is what refuses it; `el` itself when the walk ran out short of the window), or an
+// empty handle.
+Elemento campoDeContrasenaDe(Agente& agente, const Elemento& el);
 Elemento elementoEn(Agente& agente, Punto p);
 std::optional<VentanaEnPunto> ventanaEn(Agente& agente, Punto p);
 // Throws when a pointer with the button held may not pass over the point: an element or window

@@ -49,6 +49,9 @@ ElementoDelEstado elementoDelEstado(Agente& agente, const Json& pedido) {
     const std::int64_t i = entero(pedido, "n", 0, 0, N_MAXIMO);
     if (i >= 1 && estado.elementos.size() >= static_cast<std::size_t>(i)) {
         const auto indice = static_cast<std::size_t>(i - 1);
+        // An element gone since the snapshot has changed: no later check may take its
+        // unreadable role for a password field or its unread pid for no program.
+        if (seHaIdo(agente, estado.elementos[indice])) throw falloCambiado();
         return {estado.elementos[indice], &estado, indice};
     }
     throw fallo(Motivo::NNoExiste, {std::to_string(i)});
@@ -86,10 +89,16 @@ VentanaListada ventanaDeLaLista(Agente& agente, const Json& pedido) {
     };
     if (!std::equal(lista.begin(), lista.end(), ahora.begin(), ahora.end(), misma))
         throw fallo(Motivo::ListaVentanasVieja);
-    const std::int64_t i = entero(pedido, "ventana", 0, 0, N_MAXIMO);
+    // A refusal names the number the request gave, never one it did not: a missing, negative
+    // or non-numeric value gets a message without a number.
+    const Json* valor = valorDe(pedido, "ventana");
+    const bool numero = valor && valor->is_number();
+    const std::int64_t i = numero ? enteroDe(*valor) : 0;
     if (i >= 1 && lista.size() >= static_cast<std::size_t>(i))
         return lista[static_cast<std::size_t>(i - 1)];
-    throw fallo(Motivo::VentanaNoExiste, {std::to_string(i)});
+    if (i >= 1 && valor->is_number_integer())
+        throw fallo(Motivo::VentanaNoExiste, {std::to_string(i)});
+    throw fallo(Motivo::VentanaSinNumero);
 }
 
 std::optional<Punto> puntoPedido(Agente& agente, const Json& pedido) {

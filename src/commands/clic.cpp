@@ -8,6 +8,7 @@
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -111,7 +112,7 @@ Json ordenClic(Agente& agente, const Json& pedido) {
     Pulsacion pulsacion;
     const std::string* boton = cadenaDe(pedido, "boton");
     pulsacion.derecho = boton && *boton == "derecho";
-    pulsacion.veces = entero(pedido, "veces", 1, 1, VECES_CLIC_MAXIMAS);
+    pulsacion.veces = entero(pedido, clic::veces);
     const Json* modificadores = valorDe(pedido, "modificadores");
     pulsacion.flags = modificadores ? banderas(*modificadores) : 0;
 

@@ -10,6 +10,7 @@
 #include "checks/impacto.h"
 #include "checks/referencias.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -77,7 +78,7 @@ Lugar lugarDe(Agente& agente, const Json& pedido) {
 
 Json ordenDesplazar(Agente& agente, const Json& pedido) {
     const Lugar lugar = lugarDe(agente, pedido);
-    const std::int64_t pasos = entero(pedido, "cantidad", PASOS_POR_DEFECTO, 1, PASOS_MAXIMOS);
+    const std::int64_t pasos = entero(pedido, desplazar::cantidad);
     const Ruedas ruedas = ruedasDe(pedido);
 
     moverRaton(agente, lugar.punto);

@@ -16,12 +16,18 @@ Json ordenEnPunto(Agente& agente, const Json& pedido) {
     if (!x || !y) throw fallo(Motivo::FaltanCoordenadas);
     const Punto p{*x, *y};
 
-    // Only describes: protection and password fields are the acting commands' business, and a
-    // password field's description carries no value.
+    // Only describes: protection is the acting commands' business.
     if (const Elemento tocado = elementoEn(agente, p)) {
-        const Elemento util = elementoUtil(agente, tocado);
+        // Nothing inside a password field is described: its editor's value or name is the
+        // secret. The field itself is, as secure and without a value.
+        const Elemento campo = campoDeContrasenaDe(agente, tocado);
+        const Elemento util = campo ? campo : elementoUtil(agente, tocado);
         const Pid pid = pidDe(agente, util);
         Json respuesta = infoElemento(agente, util);
+        if (campo) {
+            respuesta["seguro"] = true;
+            respuesta.erase("valor");
+        }
         respuesta["hay"] = true;
         respuesta["programa"] = programaInfo(agente, pid);
         respuesta["es_tulma"] = esDeTulma(agente, pid);

@@ -9,6 +9,7 @@
 #include "access/programas.h"
 #include "access/texto.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -128,20 +129,16 @@ const char* diferencia(const Foto& antes, const Foto& ahora) {
 }
 
 std::string aviso(Hasta hasta, std::int64_t ms, bool entera) {
-    const std::string cuanto = std::to_string(ms) + " ms";
+    const std::string cuanto = std::to_string(ms);
     switch (hasta) {
         case Hasta::Aparece:
-            return "No ha aparecido nada así en " + cuanto +
-                   ": mira la ventana con pc_ver_ventana.";
+            return texto(Motivo::EsperaNoAparecio, {cuanto});
         case Hasta::Desaparece:
-            if (!entera)
-                return "En " + cuanto +
-                       " no he podido leer toda la ventana: mira la ventana con pc_ver_ventana.";
-            return "Sigue ahí al cabo de " + cuanto + ": mira la ventana con pc_ver_ventana.";
+            return texto(entera ? Motivo::EsperaSigueAhi : Motivo::EsperaVentanaAMedias, {cuanto});
         case Hasta::Cambia:
             break;
     }
-    return "La ventana no ha cambiado en " + cuanto + ".";
+    return texto(Motivo::EsperaSinCambio, {cuanto});
 }
 
 }  // namespace
@@ -150,8 +147,7 @@ Json ordenEsperar(Agente& agente, const Json& pedido) {
     Plataforma& p = agente.plataforma;
     const Hasta hasta = hastaPedido(pedido);
     const Buscado buscado = hasta == Hasta::Cambia ? Buscado{} : buscadoDe(pedido);
-    const std::int64_t ms =
-        entero(pedido, "ms", ESPERA_POR_DEFECTO_MS, ESPERA_MINIMA_MS, ESPERA_MAXIMA_MS);
+    const std::int64_t ms = entero(pedido, esperar::ms);
     const double inicio = p.relojMs();
     const auto transcurrido = [&] { return static_cast<std::int64_t>(p.relojMs() - inicio); };
 

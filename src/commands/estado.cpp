@@ -6,6 +6,7 @@
 #include "access/ventanas.h"
 #include "actions/web.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parametros.h"
@@ -15,10 +16,8 @@ namespace tulma {
 
 Json ordenEstado(Agente& agente, const Json& pedido) {
     Plataforma& p = agente.plataforma;
-    const auto max = entero(pedido, "max_elementos", MAX_ELEMENTOS_POR_DEFECTO,
-                            MAX_ELEMENTOS_MINIMO, MAX_ELEMENTOS_MAXIMO);
-    const auto topeMs = static_cast<double>(
-        entero(pedido, "tope_ms", TOPE_MS_POR_DEFECTO, TOPE_MS_MINIMO, TOPE_MS_MAXIMO));
+    const auto max = entero(pedido, estado::maxElementos);
+    const auto topeMs = static_cast<double>(entero(pedido, estado::topeMs));
     const double inicio = p.relojMs();
 
     const Pid pid = programaDelPedido(agente, pedido);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/limites.h"
 #include "core/parada.h"
 #include "core/parametros.h"
@@ -10,7 +11,7 @@
 namespace tulma {
 
 Json ordenPausa(Agente& agente, const Json& pedido) {
-    const std::int64_t ms = entero(pedido, "ms", PAUSA_POR_DEFECTO_MS, INT64_MIN, PAUSA_MAXIMA_MS);
+    const std::int64_t ms = entero(pedido, pausa::ms);
     // Slice by slice, as `dormir` waits, so that progress is told between the slices.
     for (std::int64_t hechos = 0; hechos < ms;) {
         const std::int64_t trozo = std::min(ms - hechos, TROZO_ESPERA_MS);

@@ -7,25 +7,27 @@ namespace tulma {
 const TablaOrdenes& ordenesDelAgente() {
     // restaurar and salir run even when stopped: what they undo must be undone.
     static const TablaOrdenes TABLA = {
-        // name, handler, needs the accessibility permission, stoppable
-        {"version", ordenVersion, false, true},
-        {"permiso", ordenPermiso, false, true},
-        {"pausa", ordenPausa, false, true},
-        {"restaurar", ordenRestaurar, false, false},
-        {"salir", ordenSalir, false, false},
-        {"comprobar_tecla", ordenComprobarTecla, false, true},
-        {"estado", ordenEstado, true, true},
-        {"en_punto", ordenEnPunto, true, true},
-        {"clic", ordenClic, true, true},
-        {"escribir", ordenEscribir, true, true},
-        {"tecla", ordenTecla, true, true, validarTecla},
-        {"desplazar", ordenDesplazar, true, true},
-        {"enfocar", ordenEnfocar, true, true},
-        {"ver", ordenVer, true, true},
-        {"esperar", ordenEsperar, true, true},
-        {"arrastrar", ordenArrastrar, true, true},
+        {.nombre = "version", .manejador = ordenVersion},
+        {.nombre = "permiso", .manejador = ordenPermiso},
+        {.nombre = "pausa", .manejador = ordenPausa},
+        {.nombre = "restaurar", .manejador = ordenRestaurar, .anteParada = AnteParada::Corre},
+        {.nombre = "salir", .manejador = ordenSalir, .anteParada = AnteParada::Corre},
+        {.nombre = "comprobar_tecla", .manejador = ordenComprobarTecla},
+        {.nombre = "estado", .manejador = ordenEstado, .permiso = Permiso::Pide},
+        {.nombre = "en_punto", .manejador = ordenEnPunto, .permiso = Permiso::Pide},
+        {.nombre = "clic", .manejador = ordenClic, .permiso = Permiso::Pide},
+        {.nombre = "escribir", .manejador = ordenEscribir, .permiso = Permiso::Pide},
+        {.nombre = "tecla",
+         .manejador = ordenTecla,
+         .permiso = Permiso::Pide,
+         .validar = validarTecla},
+        {.nombre = "desplazar", .manejador = ordenDesplazar, .permiso = Permiso::Pide},
+        {.nombre = "enfocar", .manejador = ordenEnfocar, .permiso = Permiso::Pide},
+        {.nombre = "ver", .manejador = ordenVer, .permiso = Permiso::Pide},
+        {.nombre = "esperar", .manejador = ordenEsperar, .permiso = Permiso::Pide},
+        {.nombre = "arrastrar", .manejador = ordenArrastrar, .permiso = Permiso::Pide},
         // The window list and the application descriptions need no accessibility permission.
-        {"ventanas", ordenVentanas, false, true},
+        {.nombre = "ventanas", .manejador = ordenVentanas},
     };
     return TABLA;
 }

@@ -6,6 +6,7 @@
 #include "actions/foco.h"
 #include "actions/teclas.h"
 #include "commands/ordenes.h"
+#include "core/declaraciones.h"
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parada.h"
@@ -39,7 +40,7 @@ Json ordenTecla(Agente& agente, const Json& pedido) {
     if (pulsaResaltado(tecla.codigo) && menuAbierto(agente, pid)) {
         throw fallo(Motivo::MenuAbierto);
     }
-    const std::int64_t veces = entero(pedido, "veces", 1, 1, VECES_TECLA_MAXIMAS);
+    const std::int64_t veces = entero(pedido, tecla::veces);
     if (pulsaResaltado(tecla.codigo) && veces != 1) {
         throw fallo(Motivo::UnaTeclaCadaVez);
     }

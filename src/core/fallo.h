@@ -1,7 +1,9 @@
 #pragma once
 // `Fallo` is the one error value of the agent: every guard throws it, and the dispatcher turns it
-// into a reply with `ok` false, `codigo` and `error`. Every refusal the agent can give is one
-// entry of the catalogue below, so that a code and its wording live in one place.
+// into a reply with `ok` false, `codigo` and `error`. Every refusal the agent can give, and every
+// advice a reply carries, is one entry of the catalogue below, so that a code and its wording
+// live in one place. A message that points the assistant to a tool has one wording for each
+// protocol: the host's tools are not the MCP mode's.
 
 #include <initializer_list>
 #include <string>
@@ -96,6 +98,7 @@ enum class Motivo {
     SinListaVentanas,
     ListaVentanasVieja,
     VentanaNoExiste,  // {index}
+    VentanaSinNumero,
     VentanaListadaNoEsta,
     CaminoPorTulma,
     CaminoPorProtegido,
@@ -104,9 +107,23 @@ enum class Motivo {
     ProgramaNoResponde,  // {application}
     ProgramaCerrado,     // {application}
     EscritorioPerdido,
+    // Advice of a reply that did not get there (`aviso`), not refusals.
+    EsperaNoAparecio,      // {ms}
+    EsperaVentanaAMedias,  // {ms}
+    EsperaSigueAhi,        // {ms}
+    EsperaSinCambio,       // {ms}
 };
 
-// The refusal for that situation, each "{}" of its message replaced by the next of `partes`.
+// Which protocol the process speaks, and so which tools its messages name. Chosen once, before
+// any command runs; the host's by default.
+enum class Vocabulario { Anfitrion, Mcp };
+void elegirVocabulario(Vocabulario v);
+
+// The message for that situation in the process's vocabulary, each "{}" replaced by the next of
+// `partes`.
+std::string texto(Motivo motivo, std::initializer_list<std::string_view> partes = {});
+
+// The refusal for that situation: its code, and its message as `texto` gives it.
 Fallo fallo(Motivo motivo, std::initializer_list<std::string_view> partes = {});
 
 inline Fallo falloParado() {

@@ -1,4 +1,5 @@
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "core/fallo.h"
@@ -11,7 +12,11 @@ struct Entrada {
     Motivo motivo;
     std::string_view codigo;
     std::string_view plantilla;  // "{}" where a part goes
+    // The wording over MCP, where it differs: the host's tool names are not the MCP tools'.
+    std::string_view plantillaMcp = {};
 };
+
+std::atomic<Vocabulario> vocabulario{Vocabulario::Anfitrion};
 
 using M = Motivo;
 
@@ -42,7 +47,8 @@ constexpr std::array CATALOGO = {
     Entrada{M::SinVentanaConTitulo, "sin_ventana",
             "Ese programa no tiene ninguna ventana con ese título."},
 
-    Entrada{M::SinEstado, "estado_viejo", "Todavía no has mirado la ventana: usa pc_ver_ventana."},
+    Entrada{M::SinEstado, "estado_viejo", "Todavía no has mirado la ventana: usa pc_ver_ventana.",
+            "Todavía no has mirado la ventana: usa estado."},
     Entrada{M::SinEstadoParaDesplazar, "estado_viejo", "Mira la ventana primero."},
     Entrada{M::EstadoViejo, "estado_viejo",
             "Ese estado ya no vale (el último es {}): mira otra vez."},
@@ -65,13 +71,17 @@ constexpr std::array CATALOGO = {
 
     Entrada{M::Cambiado, "cambiado",
             "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no está): no "
-            "he pulsado nada. Mira otra vez con pc_ver_ventana."},
+            "he pulsado nada. Mira otra vez con pc_ver_ventana.",
+            "Ese elemento ha cambiado desde que se miró (otro nombre, otro sitio o ya no está): no "
+            "he pulsado nada. Mira otra vez con estado."},
     Entrada{M::PuntoCambiado, "cambiado",
             "Lo que hay en ese punto ha cambiado desde que se miró: no he pulsado nada. Mira otra "
             "vez."},
     Entrada{M::FocoCambiado, "cambiado",
             "El foco ha cambiado desde que se miró la ventana: no he pulsado nada. Mira otra vez "
-            "con pc_ver_ventana."},
+            "con pc_ver_ventana.",
+            "El foco ha cambiado desde que se miró la ventana: no he pulsado nada. Mira otra vez "
+            "con estado."},
     Entrada{M::TapadoPorOtraVentana, "tapado",
             "Otra ventana ({}) tapa ese elemento. Ponla detrás o mueve la ventana."},
     Entrada{M::TapadoPorTulma, "tapado", "Una ventana de Tulma tapa ese elemento."},
@@ -103,11 +113,15 @@ constexpr std::array CATALOGO = {
     Entrada{M::MenuAbierto, "menu_abierto",
             "Hay un menú abierto: Intro o Espacio pulsarían la opción resaltada sin comprobar cuál "
             "es. Ciérralo con escape o elige la opción con pc_clic (pide la imagen para ver dónde "
-            "está)."},
+            "está).",
+            "Hay un menú abierto: Intro o Espacio pulsarían la opción resaltada sin comprobar cuál "
+            "es. Ciérralo con escape o elige la opción con clic (mira dónde está con estado y "
+            "ver)."},
 
     Entrada{M::SinDelante, "sin_foco",
             "No he podido poner delante el programa. Usa pc_enfocar_ventana o haz clic en su "
-            "ventana."},
+            "ventana.",
+            "No he podido poner delante el programa. Usa enfocar o haz clic en su ventana."},
     Entrada{M::YaNoDelante, "sin_foco", "El programa ya no está delante: he parado."},
     Entrada{
         M::YaNoDelanteNadaEscrito, "sin_foco",
@@ -143,6 +157,8 @@ constexpr std::array CATALOGO = {
     Entrada{M::ListaVentanasVieja, "estado_viejo",
             "Las ventanas han cambiado desde que pediste la lista: pídela otra vez."},
     Entrada{M::VentanaNoExiste, "n_no_existe", "No hay ninguna ventana {} en la última lista."},
+    Entrada{M::VentanaSinNumero, "n_no_existe",
+            "Di la ventana por su número en la última lista, desde 1."},
     Entrada{M::VentanaListadaNoEsta, "sin_ventana",
             "Esa ventana ya no está en la pantalla: pide la lista de ventanas otra vez."},
     Entrada{M::CaminoPorTulma, "ventana_tulma",
@@ -158,6 +174,19 @@ constexpr std::array CATALOGO = {
     Entrada{M::ProgramaCerrado, "sin_programa", "«{}» se ha cerrado mientras esperaba."},
     Entrada{M::EscritorioPerdido, "sin_escritorio",
             "Se ha perdido la conexión con el escritorio: Tulma no puede seguir y se cierra."},
+
+    Entrada{M::EsperaNoAparecio, "",
+            "No ha aparecido nada así en {} ms: mira la ventana con "
+            "pc_ver_ventana.",
+            "No ha aparecido nada así en {} ms: mira la ventana con estado."},
+    Entrada{M::EsperaVentanaAMedias, "",
+            "En {} ms no he podido leer toda la ventana: mira la ventana con pc_ver_ventana.",
+            "En {} ms no he podido leer toda la ventana: mira la ventana con estado."},
+    Entrada{M::EsperaSigueAhi, "",
+            "Sigue ahí al cabo de {} ms: mira la ventana con "
+            "pc_ver_ventana.",
+            "Sigue ahí al cabo de {} ms: mira la ventana con estado."},
+    Entrada{M::EsperaSinCambio, "", "La ventana no ha cambiado en {} ms."},
 };
 
 constexpr bool enOrden() {
@@ -166,24 +195,37 @@ constexpr bool enOrden() {
     return true;
 }
 static_assert(enOrden(), "the catalogue lists every Motivo once, in its order");
-static_assert(CATALOGO.size() == static_cast<std::size_t>(Motivo::EscritorioPerdido) + 1);
+static_assert(CATALOGO.size() == static_cast<std::size_t>(Motivo::EsperaSinCambio) + 1);
 
 }  // namespace
 
-Fallo fallo(Motivo motivo, std::initializer_list<std::string_view> partes) {
+void elegirVocabulario(Vocabulario v) {
+    vocabulario.store(v, std::memory_order_relaxed);
+}
+
+std::string texto(Motivo motivo, std::initializer_list<std::string_view> partes) {
     const Entrada& e = CATALOGO[static_cast<std::size_t>(motivo)];
+    const std::string_view plantilla =
+        vocabulario.load(std::memory_order_relaxed) == Vocabulario::Mcp && !e.plantillaMcp.empty()
+            ? e.plantillaMcp
+            : e.plantilla;
     std::string mensaje;
-    mensaje.reserve(e.plantilla.size() + 32);
+    mensaje.reserve(plantilla.size() + 32);
     auto parte = partes.begin();
-    for (std::size_t i = 0; i < e.plantilla.size(); ++i) {
-        if (e.plantilla.compare(i, 2, "{}") == 0 && parte != partes.end()) {
+    for (std::size_t i = 0; i < plantilla.size(); ++i) {
+        if (plantilla.compare(i, 2, "{}") == 0 && parte != partes.end()) {
             mensaje += *parte++;
             ++i;
         } else {
-            mensaje += e.plantilla[i];
+            mensaje += plantilla[i];
         }
     }
-    return {std::string(e.codigo), std::move(mensaje)};
+    return mensaje;
+}
+
+Fallo fallo(Motivo motivo, std::initializer_list<std::string_view> partes) {
+    const Entrada& e = CATALOGO[static_cast<std::size_t>(motivo)];
+    return {std::string(e.codigo), texto(motivo, partes)};
 }
 
 }  // namespace tulma

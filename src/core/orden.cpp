@@ -12,7 +12,8 @@ const Orden* buscarOrden(const TablaOrdenes& tabla, std::string_view nombre) {
 
 Json ejecutarOrden(Agente& agente, const Orden& orden, const Json& pedido) {
     if (orden.validar) orden.validar(agente, pedido);
-    if (orden.pidePermiso && !agente.plataforma.procesoConfiable()) throw falloSinPermiso();
+    if (orden.permiso == Permiso::Pide && !agente.plataforma.procesoConfiable())
+        throw falloSinPermiso();
     return orden.manejador(agente, pedido);
 }
 

@@ -14,13 +14,18 @@ namespace tulma {
 // Takes the request and returns the command's result keys, or throws `Fallo`.
 using Manejador = std::function<Json(Agente&, const Json&)>;
 
+// Whether the command is refused with "sin_permiso" before it runs when the accessibility
+// permission is missing.
+enum class Permiso { NoPide, Pide };
+// Whether the command is answered "parado" without running when a stop already covers its
+// number, or runs whatever was stopped (what it undoes must be undone).
+enum class AnteParada { NoCorre, Corre };
+
 struct Orden {
     std::string nombre;
     Manejador manejador;
-    // Refused with "sin_permiso" before it runs when the accessibility permission is missing.
-    bool pidePermiso = false;
-    // Answered "parado" without running when a stop already covers its number.
-    bool parable = true;
+    Permiso permiso = Permiso::NoPide;
+    AnteParada anteParada = AnteParada::NoCorre;
     // Checks of the request alone that come before the permission check, when the command has
     // any (a key that cannot be resolved is refused as such, permission or not).
     std::function<void(Agente&, const Json&)> validar = {};

@@ -22,7 +22,7 @@ void dormir(Agente& agente, std::int64_t ms) {
     while (ms >= 1) {
         comprobarParada(agente);
         const std::int64_t trozo = std::min<std::int64_t>(ms, TROZO_ESPERA_MS);
-        agente.plataforma.dormirMicros(trozo * 1000);
+        agente.plataforma.dormirGirandoBucle(trozo * 1000);
         ms -= trozo;
     }
 }

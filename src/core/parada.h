@@ -21,7 +21,8 @@ void comprobarParada(const Agente& agente);
 inline constexpr std::int64_t TROZO_ESPERA_MS = 20;
 
 // Waits `ms` milliseconds in slices of at most 20 ms, with a stop check before each slice.
-// Zero or negative returns at once, without a check.
+// Zero or negative returns at once, without a check. The main loop turns while it waits
+// (serving no job), so a wait for the desktop to change sees the workspace change too.
 void dormir(Agente& agente, std::int64_t ms);
 
 // Tells the transport how far the command in progress has got, when it asked; costs one test

@@ -88,17 +88,13 @@ void lectorMcp(Agente& agente, Salida& salida, const TablaOrdenes& ordenes, int 
     recorrerLineas(fdEntrada, [&servidor](const std::string* linea) {
         if (!linea) return servidor.recibir(nullptr);
         if (linea->empty()) return;
-        const auto pedido = interpretarLinea(*linea);
-        servidor.recibir(pedido ? &pedido->cuerpo : nullptr);
+        // Any JSON value goes to the server, which tells a batch or a non-object from a request.
+        const auto mensaje = leerJson(*linea);
+        servidor.recibir(mensaje ? &*mensaje : nullptr);
     });
     // The end of input leaves as the host channel's does: everything queued stops, then the
     // last job restores and exits. That job answers nobody.
-    Canal fin{agente, ordenes, [](const Json&) {},
-              [&agente](std::function<void()> trabajo) {
-                  agente.plataforma.encolarEnPrincipal(std::move(trabajo));
-              },
-              servidor.numerados()};
-    terminarCanal(fin);
+    terminarAgente(agente, ordenes);
 }
 
 }  // namespace tulma::mcp

@@ -6,17 +6,13 @@
 #include <optional>
 #include <utility>
 
+#include "core/declaraciones.h"
 #include "core/limites.h"
 #include "platform/plataforma.h"
 
 namespace tulma::mcp {
 
 namespace {
-
-// The ranges are the ones the commands clamp to, from the same constants their readers use: a
-// value outside them is not refused by the command but brought to the nearest bound, so the
-// schema tells the model what it will get.
-constexpr std::int64_t PID_MAXIMO = std::numeric_limits<Pid>::max();  // read as 32-bit integers
 
 // Schemas use only keywords that every JSON Schema dialect the clients in use read the same way
 // (type, properties, required, minimum, maximum, enum, items, default, description), one
@@ -37,16 +33,8 @@ Json dato(const char* tipo, const char* descripcion) {
     return {{"type", tipo}, {"description", descripcion}};
 }
 
-Json numero(const char* descripcion) {
-    return dato("number", descripcion);
-}
-
 Json cadena(const char* descripcion) {
     return dato("string", descripcion);
-}
-
-Json booleano(const char* descripcion, bool defecto = false) {
-    return {{"type", "boolean"}, {"description", descripcion}, {"default", defecto}};
 }
 
 // One of `valores`; `defecto` null for a key without a default.
@@ -57,13 +45,6 @@ Json opciones(const char* descripcion, std::initializer_list<const char*> valore
               {"enum", Json::array_t(valores.begin(), valores.end())}};
     if (defecto) s["default"] = defecto;
     return s;
-}
-
-Json modificadores() {
-    return {{"type", "array"},
-            {"description", "Teclas modificadoras que se mantienen pulsadas."},
-            {"items", {{"type", "string"}, {"enum", {"cmd", "ctrl", "alt", "mayus"}}}},
-            {"uniqueItems", true}};
 }
 
 // A fixed number of numbers: a box, a point, a size.
@@ -77,33 +58,6 @@ Json numeros(const char* descripcion, int cuantos, const char* tipo = "number") 
 
 Json caja(const char* descripcion) {
     return numeros(descripcion, 4);
-}
-
-Json pidEsperado(
-    const char* descripcion =
-        "Con un punto: el proceso que se espera encontrar en él; si es otro, no actúa.") {
-    return entero(descripcion, 1, PID_MAXIMO);
-}
-
-// What en_punto said lies at a point, for a command to check it is still there.
-Json esperado(const char* descripcion) {
-    return {{"type", "object"},
-            {"description", descripcion},
-            {"properties",
-             {{"hay", {{"type", "boolean"}}},
-              {"rol", {{"type", "string"}}},
-              {"nombre", {{"type", "string"}}},
-              {"caja", caja("[x, y, ancho, alto] en puntos de pantalla.")}}}};
-}
-
-Json idEstado() {
-    return cadena(
-        "Id de la instantánea a la que se refiere n (\"e1\", \"e2\"…), tal como lo dio estado. "
-        "Si ya no es la última, la herramienta se niega con estado_viejo: vuelve a mirar.");
-}
-
-Json numeroDeElemento(const char* descripcion) {
-    return entero(descripcion, 1, N_MAXIMO);
 }
 
 Json programa() {
@@ -124,11 +78,67 @@ Json objeto(Propiedades propiedades) {
     return p;
 }
 
-// The input schema: an object with exactly these keys, none of them else.
-Json entrada(Propiedades propiedades, std::initializer_list<const char*> requeridos = {}) {
-    Json s = {
-        {"type", "object"}, {"properties", objeto(propiedades)}, {"additionalProperties", false}};
-    if (requeridos.size() > 0) s["required"] = Json::array_t(requeridos.begin(), requeridos.end());
+// The schema of one declared parameter.
+Json esquemaDe(const Parametro& p) {
+    const std::string descripcion(p.descripcion);
+    Json s;
+    switch (p.tipo) {
+        case TipoParametro::Entero:
+            s = {{"type", "integer"}, {"description", descripcion}};
+            if (p.minimo != std::numeric_limits<std::int64_t>::min()) s["minimum"] = p.minimo;
+            if (p.maximo != std::numeric_limits<std::int64_t>::max()) s["maximum"] = p.maximo;
+            if (p.defecto) s["default"] = *p.defecto;
+            break;
+        case TipoParametro::Numero:
+            s = dato("number", descripcion.c_str());
+            break;
+        case TipoParametro::Cadena:
+            s = dato("string", descripcion.c_str());
+            break;
+        case TipoParametro::Booleano:
+            s = {{"type", "boolean"}, {"description", descripcion}, {"default", false}};
+            break;
+        case TipoParametro::Opcion:
+            s = {{"type", "string"},
+                 {"description", descripcion},
+                 {"enum", Json::array_t(p.opciones.begin(), p.opciones.end())}};
+            if (!p.opcionPorDefecto.empty()) s["default"] = p.opcionPorDefecto;
+            break;
+        case TipoParametro::Modificadores:
+            s = {{"type", "array"},
+                 {"description", descripcion},
+                 {"items",
+                  {{"type", "string"},
+                   {"enum", Json::array_t(p.opciones.begin(), p.opciones.end())}}},
+                 {"uniqueItems", true}};
+            break;
+        case TipoParametro::Esperado:
+            s = {{"type", "object"},
+                 {"description", descripcion},
+                 {"properties",
+                  {{"hay", {{"type", "boolean"}}},
+                   {"rol", {{"type", "string"}}},
+                   {"nombre", {{"type", "string"}}},
+                   {"caja", caja("[x, y, ancho, alto] en puntos.")}}}};
+            break;
+    }
+    return s;
+}
+
+// The input schema of a command: an object with exactly its declared keys, none of them else.
+Json entradaDe(std::string_view orden) {
+    Json propiedades = Json::object();
+    Json requeridos = Json::array();
+    if (const Parametros* ps = parametrosDe(orden)) {
+        for (const Parametro* p : *ps) {
+            propiedades[std::string(p->nombre)] = esquemaDe(*p);
+            if (p->requerido == Requerido::Si) requeridos.push_back(p->nombre);
+        }
+    }
+    Json s = {{"type", "object"},
+              {"properties", std::move(propiedades)},
+              {"additionalProperties", false}};
+    if (!requeridos.empty()) s["required"] = std::move(requeridos);
     return s;
 }
 
@@ -172,12 +182,13 @@ Herramienta herramienta(const char* nombre, const char* titulo, const char* desc
     h.inmediata = inmediata;
     for (const auto& [clave, _] : esquemaEntrada["properties"].items())
         h.argumentos.push_back(clave);
+    h.parametros = parametrosDe(nombre);
     h.definicion = {{"name", nombre},
                     {"title", titulo},
                     {"description", descripcion},
                     {"inputSchema", std::move(esquemaEntrada)},
-                    {"outputSchema", std::move(esquemaSalida)},
                     {"annotations", std::move(anotaciones)}};
+    if (!esquemaSalida.is_null()) h.definicion["outputSchema"] = std::move(esquemaSalida);
     return h;
 }
 
@@ -210,14 +221,7 @@ std::vector<Herramienta> construir() {
         "mira aplicaciones de seguridad ni de ajustes del sistema ni las ventanas de Tulma; un "
         "campo de contraseña sale marcado como seguro y sin valor. \"tapan\" son zonas que "
         "cubren otras ventanas: lo que hay debajo no se puede pulsar tal como aparece.",
-        entrada(
-            {{"max_elementos", entero("Cuántos elementos numerar como mucho.", MAX_ELEMENTOS_MINIMO,
-                                      MAX_ELEMENTOS_MAXIMO, MAX_ELEMENTOS_POR_DEFECTO)},
-             {"tope_ms", entero("Tiempo máximo para recorrer la ventana, en milisegundos.",
-                                TOPE_MS_MINIMO, TOPE_MS_MAXIMO, TOPE_MS_POR_DEFECTO)},
-             {"pid", entero("El proceso de la aplicación que mirar; sin él, la de delante.", 1,
-                            PID_MAXIMO)},
-             {"programa", cadena("El nombre de la aplicación que mirar, si no se da pid.")}}),
+        entradaDe("estado"),
         salida({{"estado", cadena("Id de esta instantánea; pásalo en \"estado\".")},
                 {"programa", programa()},
                 {"ventana",
@@ -252,16 +256,11 @@ std::vector<Herramienta> construir() {
         "esquema dibujado con los datos de la instantánea. Un píxel (px, py) de la imagen es el "
         "punto de pantalla (x + px·escala, y + py·escala), con x e y los de caja. Si la "
         "instantánea ya no es la última, se niega con estado_viejo: vuelve a mirar con estado.",
-        entrada({{"estado", cadena("Id de la instantánea que dibujar (\"e1\", \"e2\"…); sin "
-                                   "él, la última. Si ya no es la última, se niega con "
-                                   "estado_viejo.")}}),
-        // The picture itself goes out as an image block, not among the structured keys.
-        salida({{"tamano", numeros("[ancho, alto] de la imagen, en píxeles.", 2, "integer")},
-                {"escala", numero("Puntos de pantalla por píxel de la imagen.")},
-                {"caja", caja("La zona de la pantalla que cubre la imagen, [x, y, ancho, alto] "
-                              "en puntos.")}},
-               {"tamano", "escala", "caja"}),
-        {.soloLectura = true});
+        entradaDe("ver"),
+        // No output schema: a client that prefers a declared structure to the content blocks
+        // would pass the model the picture's size and drop the picture. Its mapping onto the
+        // screen goes in the text block beside the image.
+        nullptr, {.soloLectura = true});
     ver.imagen = "png";
     t.push_back(std::move(ver));
 
@@ -271,9 +270,7 @@ std::vector<Herramienta> construir() {
         "izquierda): el elemento, su programa y su ventana, y su n si está en la última "
         "instantánea. No pulsa nada. Antes de un clic por coordenadas, pasa esta respuesta a clic "
         "en \"esperado\" para que compruebe que ahí sigue lo mismo.",
-        entrada({{"x", numero("Coordenada horizontal, en puntos de pantalla.")},
-                 {"y", numero("Coordenada vertical, en puntos de pantalla.")}},
-                {"x", "y"}),
+        entradaDe("en_punto"),
         salida({{"hay", {{"type", "boolean"}}},
                 {"rol", {{"type", "string"}}},
                 {"subrol", {{"type", "string"}}},
@@ -297,7 +294,7 @@ std::vector<Herramienta> construir() {
         "ha lanzado el agente. No toca nada. Para traer una al frente, pasa su número a enfocar "
         "en \"ventana\"; si las ventanas cambian entretanto, enfocar se niega y hay que pedir "
         "la lista otra vez. Como mucho 100; recortado dice si había más.",
-        entrada({}),
+        entradaDe("ventanas"),
         salida({{"ventanas",
                  {{"type", "array"},
                   {"items",
@@ -327,16 +324,7 @@ std::vector<Herramienta> construir() {
         "izquierdo simple sobre un botón se hace por accesibilidad, sin mover el ratón; los "
         "demás mueven el puntero, esperan y vuelven a comprobar antes de pulsar. Con n, se "
         "ignoran x, y, pid y esperado.",
-        entrada({{"n", numeroDeElemento("El número del elemento en la última instantánea.")},
-                 {"estado", idEstado()},
-                 {"x", numero("Sin n: coordenada horizontal del punto, en puntos de pantalla.")},
-                 {"y", numero("Sin n: coordenada vertical del punto, en puntos de pantalla.")},
-                 {"pid", pidEsperado()},
-                 {"esperado", esperado("Con un punto: lo que en_punto dijo que había ahí; si ya "
-                                       "no está, no pulsa.")},
-                 {"boton", opciones("El botón del ratón.", {"izquierdo", "derecho"}, "izquierdo")},
-                 {"veces", entero("Número de clics: 2 es doble clic.", 1, VECES_CLIC_MAXIMAS, 1)},
-                 {"modificadores", modificadores()}}),
+        entradaDe("clic"),
         salida({{"hecho", {{"type", "boolean"}}},
                 {"metodo", opciones("Cómo se pulsó.", {"accesibilidad", "raton"}, "accesibilidad")},
                 {"punto", {{"type", "array"}, {"items", {{"type", "number"}}}}},
@@ -353,15 +341,7 @@ std::vector<Herramienta> construir() {
         "cada trozo comprueba que la aplicación sigue delante y el cursor en el mismo campo; si "
         "no, para y dice cuántos caracteres llegó a escribir. Con n_enfocado (el n que tenía el "
         "foco al mirar) comprueba además que el foco no se ha movido desde entonces.",
-        entrada({{"texto", cadena("El texto que escribir; puede estar vacío.")},
-                 {"n", numeroDeElemento("El campo de la última instantánea donde escribir.")},
-                 {"estado", idEstado()},
-                 {"n_enfocado",
-                  numeroDeElemento("El n del elemento que tenía el foco cuando se miró.")},
-                 {"borrar_antes", booleano("Borrar lo que tiene el campo antes de escribir.")},
-                 {"salto_suave", booleano("Escribir cada salto de línea como Mayús+Intro.")},
-                 {"intro_al_final", booleano("Pulsar Intro una vez al terminar.")}},
-                {"texto"}),
+        entradaDe("escribir"),
         salida({{"hecho", {{"type", "boolean"}}},
                 {"escritos", entero("Caracteres escritos, saltos de línea incluidos.")},
                 {"programa", programa()},
@@ -377,16 +357,7 @@ std::vector<Herramienta> construir() {
         "carácter, con modificadores. Se niega con los atajos prohibidos (como forzar la salida "
         "de aplicaciones) y no pulsa nada si el foco está en un campo de contraseña o ha "
         "cambiado desde que se miró (n_enfocado, sin_enfocado).",
-        entrada(
-            {{"tecla", cadena("El nombre de la tecla o un solo carácter.")},
-             {"modificadores", modificadores()},
-             {"estado", idEstado()},
-             {"n_enfocado",
-              numeroDeElemento("El n del elemento que tenía el foco cuando se miró.")},
-             {"sin_enfocado", booleano("Cuando se miró, nada tenía el foco.")},
-             {"veces", entero("Cuántas veces pulsarla; intro, intro_numerico y espacio, solo una.",
-                              1, VECES_TECLA_MAXIMAS, 1)}},
-            {"tecla"}),
+        entradaDe("tecla"),
         salida({{"hecho", {{"type", "boolean"}}}, {"programa", programa()}}, {"hecho", "programa"}),
         {.destructiva = true, .mundoAbierto = true}));
 
@@ -396,15 +367,7 @@ std::vector<Herramienta> construir() {
         "(x, y) o, sin ninguno de los dos, sobre el centro de la ventana de la última "
         "instantánea. Comprueba antes que el punto no está tapado ni es de una aplicación "
         "protegida o de Tulma. Tras desplazar, lo visto ya no vale: vuelve a mirar con estado.",
-        entrada({{"n", numeroDeElemento("El elemento de la última instantánea sobre el que "
-                                        "desplazar.")},
-                 {"estado", idEstado()},
-                 {"x", numero("Sin n: coordenada horizontal del punto, en puntos de pantalla.")},
-                 {"y", numero("Sin n: coordenada vertical del punto, en puntos de pantalla.")},
-                 {"pid", pidEsperado()},
-                 {"cantidad", entero("Pasos de rueda.", 1, PASOS_MAXIMOS, PASOS_POR_DEFECTO)},
-                 {"direccion",
-                  opciones("Hacia dónde.", {"arriba", "abajo", "izquierda", "derecha"}, "abajo")}}),
+        entradaDe("desplazar"),
         salida({{"hecho", {{"type", "boolean"}}},
                 {"punto", {{"type", "array"}, {"items", {{"type", "number"}}}}},
                 {"programa", programa()}},
@@ -424,25 +387,7 @@ std::vector<Herramienta> construir() {
         "(de vuelta en el origen siempre que se puede) y soltado_en_origen lo dice. Con n, se "
         "ignoran x, y, pid y esperado; con hasta_n, hasta_x, hasta_y, hasta_pid y "
         "hasta_esperado. Tras arrastrar, lo visto ya no vale: vuelve a mirar con estado.",
-        entrada({{"n",
-                  numeroDeElemento("El elemento de la última instantánea desde el que arrastrar.")},
-                 {"estado", idEstado()},
-                 {"x", numero("Sin n: coordenada horizontal del origen, en puntos de pantalla.")},
-                 {"y", numero("Sin n: coordenada vertical del origen, en puntos de pantalla.")},
-                 {"pid", pidEsperado("Con un origen por coordenadas: el proceso que se espera "
-                                     "encontrar en él; si es otro, no arrastra.")},
-                 {"esperado", esperado("Con un origen por coordenadas: lo que en_punto dijo que "
-                                       "había ahí; si ya no está, no arrastra.")},
-                 {"hasta_n",
-                  numeroDeElemento("El elemento de la misma instantánea hasta el que arrastrar.")},
-                 {"hasta_x", numero("Sin hasta_n: coordenada horizontal del final, en puntos de "
-                                    "pantalla.")},
-                 {"hasta_y",
-                  numero("Sin hasta_n: coordenada vertical del final, en puntos de pantalla.")},
-                 {"hasta_pid", pidEsperado("Con un final por coordenadas: el proceso que se espera "
-                                           "encontrar en él; si es otro, no arrastra.")},
-                 {"hasta_esperado", esperado("Con un final por coordenadas: lo que en_punto dijo "
-                                             "que había ahí; si ya no está, no arrastra.")}}),
+        entradaDe("arrastrar"),
         salida({{"hecho", {{"type", "boolean"}}},
                 {"desde", numeros("[x, y] donde se pulsó el botón.", 2)},
                 {"hasta", numeros("[x, y] donde se soltó.", 2)},
@@ -462,11 +407,7 @@ std::vector<Herramienta> construir() {
         "titulo). Si las ventanas han cambiado desde esa lista, se niega: pide la lista otra "
         "vez. No enfoca aplicaciones protegidas ni las de Tulma. hecho dice si la aplicación ha "
         "quedado delante; si no, aviso dice qué probar.",
-        entrada({{"pid", entero("El proceso de la aplicación.", 1, PID_MAXIMO)},
-                 {"programa", cadena("El nombre de la aplicación, si no se da pid.")},
-                 {"titulo", cadena("Un trozo del título de la ventana que traer al frente.")},
-                 {"ventana", numeroDeElemento("El número de la ventana en la última lista de "
-                                              "ventanas; con él se ignora lo demás.")}}),
+        entradaDe("enfocar"),
         salida({{"hecho", {{"type", "boolean"}}},
                 {"programa", programa()},
                 {"ventana", cadena("El título de la ventana que ha quedado delante.")},
@@ -486,17 +427,7 @@ std::vector<Herramienta> construir() {
         "acaba el tiempo, hecho es false y aviso dice qué hacer. No mira aplicaciones de "
         "seguridad ni de ajustes del sistema ni las ventanas de Tulma. Se puede parar o "
         "cancelar. Después, vuelve a mirar con estado antes de usar un n.",
-        entrada({{"hasta",
-                  opciones("Hasta cuándo esperar.", {"aparece", "desaparece", "cambia"}, nullptr)},
-                 {"texto", cadena("Con aparece o desaparece: un trozo del nombre del elemento.")},
-                 {"rol", cadena("Con aparece o desaparece: el rol del elemento, tal como lo da "
-                                "estado (AXButton…). Hace falta texto, rol o los dos.")},
-                 {"ms", entero("Tiempo máximo de espera, en milisegundos.", ESPERA_MINIMA_MS,
-                               ESPERA_MAXIMA_MS, ESPERA_POR_DEFECTO_MS)},
-                 {"pid", entero("El proceso de la aplicación que mirar; sin él, la de delante.", 1,
-                                PID_MAXIMO)},
-                 {"programa", cadena("El nombre de la aplicación que mirar, si no se da pid.")}},
-                {"hasta"}),
+        entradaDe("esperar"),
         salida({{"hecho", dato("boolean", "Ha pasado lo esperado antes de acabarse el tiempo.")},
                 {"ms", entero("Milisegundos esperados.")},
                 {"nombre", cadena("Con aparece: el nombre del elemento hallado.")},
@@ -512,10 +443,7 @@ std::vector<Herramienta> construir() {
         "comprobar_tecla", "Comprobar una tecla",
         "Comprueba, sin pulsar nada, si una tecla (o un código de tecla virtual) se puede "
         "pulsar con tecla, y qué código le corresponde en la distribución de teclado actual.",
-        entrada({{"tecla", cadena("El nombre de la tecla o un solo carácter.")},
-                 {"modificadores", modificadores()},
-                 {"codigo", entero("Un código de tecla virtual; si se da, no se lee tecla.", 0,
-                                   CODIGO_TECLA_MAXIMO)}}),
+        entradaDe("comprobar_tecla"),
         // `codigo` is the key code on success and the refusal's code on failure.
         salida({}, {"codigo"},
                {{"anyOf", {{{"type", "integer"}}, {{"type", "string"}}}},
@@ -527,22 +455,20 @@ std::vector<Herramienta> construir() {
         "pausa", "Hacer una pausa",
         "Espera ms milisegundos sin hacer nada (como mucho cinco segundos). Se puede parar o "
         "cancelar.",
-        entrada(
-            {{"ms", entero("Milisegundos de espera.", 0, PAUSA_MAXIMA_MS, PAUSA_POR_DEFECTO_MS)}}),
-        salida({}), {.idempotente = true}));
+        entradaDe("pausa"), salida({}), {.idempotente = true}));
 
     t.push_back(herramienta(
         "permiso", "Ver el permiso",
         "Dice si el agente tiene el permiso de Accesibilidad; sin él, las herramientas que miran "
         "o tocan otras aplicaciones se niegan con sin_permiso.",
-        entrada({}), salida({{"accesibilidad", {{"type", "boolean"}}}}, {"accesibilidad"}),
+        entradaDe("permiso"), salida({{"accesibilidad", {{"type", "boolean"}}}}, {"accesibilidad"}),
         {.soloLectura = true}));
 
     t.push_back(herramienta(
         "version", "Ver la versión",
         "La versión del agente, la arquitectura para la que se construyó y la versión del "
         "sistema.",
-        entrada({}),
+        entradaDe("version"),
         salida({{"version", {{"type", "string"}}},
                 {"arquitectura", {{"type", "string"}}},
                 {"macos", {{"type", "string"}}}},
@@ -554,8 +480,8 @@ std::vector<Herramienta> construir() {
         "Para todo lo que está en marcha o en cola: cada llamada parada termina con el código "
         "parado, dejando hecho lo que ya hizo. Se contesta al momento, aunque otra herramienta "
         "esté trabajando. Úsala en cuanto el usuario pida detenerse o algo vaya mal.",
-        entrada({}), salida({{"parado", {{"type", "boolean"}}}}, {"parado"}), {.idempotente = true},
-        true));
+        entradaDe("parar"), salida({{"parado", {{"type", "boolean"}}}}, {"parado"}),
+        {.idempotente = true}, true));
 
     return t;
 }
@@ -571,6 +497,21 @@ const Herramienta* buscarHerramienta(std::string_view nombre) {
     for (const Herramienta& h : herramientas())
         if (h.nombre == nombre) return &h;
     return nullptr;
+}
+
+std::optional<std::string> argumentoNoValido(const Herramienta& h, const Json& argumentos) {
+    for (const auto& [clave, valor] : argumentos.items()) {
+        const Parametro* p = nullptr;
+        if (h.parametros)
+            for (const Parametro* d : *h.parametros)
+                if (d->nombre == clave) p = d;
+        if (!p)
+            return "La herramienta " + h.nombre + " no admite el argumento «" + clave +
+                   "»: usa solo los de su esquema.";
+        if (auto motivo = incumplimiento(*p, valor))
+            return "Argumento no válido para " + h.nombre + ": " + *motivo;
+    }
+    return std::nullopt;
 }
 
 const char* instrucciones() {

@@ -10,8 +10,11 @@ namespace tulma::mcp {
 namespace {
 
 constexpr const char* VERSION_POR_PETICION = "2026-07-28";
-// The revision that added titles, output schemas and structured results to tools.
+// The revision that added titles, output schemas and structured results to tools, and dropped
+// batches.
 constexpr const char* VERSION_CON_ESTRUCTURA = "2025-06-18";
+// The revision that added tool annotations and the message of a progress report.
+constexpr const char* VERSION_CON_ANOTACIONES = "2025-03-26";
 
 constexpr const char* CLAVE_VERSION = "io.modelcontextprotocol/protocolVersion";
 constexpr const char* CLAVE_CAPACIDADES = "io.modelcontextprotocol/clientCapabilities";
@@ -19,10 +22,6 @@ constexpr const char* CLAVE_SERVIDOR = "io.modelcontextprotocol/serverInfo";
 
 // The tool list never changes while the process lives; a client may keep it this long.
 constexpr std::int64_t VIGENCIA_LISTA_MS = 3600000;
-
-// Guard messages advise the host's tool names; over MCP the same advice names these tools.
-constexpr std::pair<const char*, const char*> NOMBRES_DEL_ANFITRION[] = {
-    {"pc_ver_ventana", "estado"}, {"pc_enfocar_ventana", "enfocar"}, {"pc_clic", "clic"}};
 
 bool esAdmitida(const std::string& v) {
     const auto& todas = versionesAdmitidas();
@@ -36,20 +35,16 @@ bool conEstructura(const std::string& version) {
 bool esPorPeticion(const std::string& version) {
     return version >= VERSION_POR_PETICION;
 }
+bool conAnotaciones(const std::string& version) {
+    return version >= VERSION_CON_ANOTACIONES;
+}
+// A batch is a JSON-RPC array of messages: the revisions before structured results take them.
+bool admiteLotes(const std::string& version) {
+    return version < VERSION_CON_ESTRUCTURA;
+}
 
 bool esIdValido(const Json& id) {
     return id.is_string() || id.is_number();
-}
-
-std::string conNombresPropios(std::string texto) {
-    for (const auto& [anfitrion, propio] : NOMBRES_DEL_ANFITRION) {
-        const std::string de = anfitrion;
-        for (std::size_t p = texto.find(de); p != std::string::npos; p = texto.find(de, p)) {
-            texto.replace(p, de.size(), propio);
-            p += std::char_traits<char>::length(propio);
-        }
-    }
-    return texto;
 }
 
 // Compact JSON text that never throws: ill-formed UTF-8 is written as U+FFFD.
@@ -66,44 +61,48 @@ Json bloqueDeTexto(std::string texto) {
     return {{"type", "text"}, {"text", std::move(texto)}};
 }
 
-Json rechazoDeArgumento(const std::string& herramienta, const std::string& clave) {
-    return {{"ok", false},
-            {"codigo", "datos"},
-            {"error", "La herramienta " + herramienta + " no admite el argumento «" + clave +
-                          "»: usa solo los de su esquema."}};
+Json rechazoDeArgumentos(const std::string& motivo) {
+    return {{"ok", false}, {"codigo", "datos"}, {"error", motivo}};
 }
 
-// The Tool objects of tools/list, built once for each shape: without titles and output schemas
-// for the revision that does not know them.
-const Json& listaDeHerramientas(bool estructura) {
-    static const auto construir = [](bool conTodo) {
+// The Tool objects of tools/list, built once for each shape: each revision gets only the fields
+// it knows (titles and output schemas from 2025-06-18, annotations from 2025-03-26).
+const Json& listaDeHerramientas(const std::string& version) {
+    static const auto construir = [](bool estructura, bool anotaciones) {
         Json lista = Json::array();
         for (const Herramienta& h : herramientas()) {
             Json d = h.definicion;
-            if (!conTodo) {
+            if (!estructura) {
                 d.erase("title");
                 d.erase("outputSchema");
             }
+            if (!anotaciones) d.erase("annotations");
             lista.push_back(std::move(d));
         }
         return lista;
     };
-    static const Json completa = construir(true);
-    static const Json sencilla = construir(false);
-    return estructura ? completa : sencilla;
+    static const Json completa = construir(true, true);
+    static const Json conSoloAnotaciones = construir(false, true);
+    static const Json primera = construir(false, false);
+    if (conEstructura(version)) return completa;
+    return conAnotaciones(version) ? conSoloAnotaciones : primera;
 }
 
 }  // namespace
 
 const std::vector<std::string>& versionesAdmitidas() {
     static const std::vector<std::string> v = {VERSION_POR_PETICION, "2025-11-25", "2025-06-18",
-                                               "2025-03-26"};
+                                               "2025-03-26", "2024-11-05"};
     return v;
 }
 
 Json resultadoDeHerramienta(const Json& respuesta, const std::string& version,
-                            const std::string& claveImagen) {
-    const bool estructura = conEstructura(version);
+                            const Herramienta* herramienta) {
+    // A structured result only where the revision knows it and the tool declares its shape: a
+    // client that prefers it to the content blocks would otherwise drop a picture.
+    const bool estructura = conEstructura(version) &&
+                            (!herramienta || herramienta->definicion.contains("outputSchema"));
+    const std::string claveImagen = herramienta ? herramienta->imagen : std::string();
     // The reply's keys less `id` and `ok`, whichever way it ended: a refusal may carry more than
     // its code and message (what a drag undid on its way out).
     Json contenido = Json::object();
@@ -111,9 +110,6 @@ Json resultadoDeHerramienta(const Json& respuesta, const std::string& version,
         if (clave != "id" && clave != "ok") contenido[clave] = valor;
     const auto ok = respuesta.find("ok");
     if (ok != respuesta.end() && ok->is_boolean() && ok->get<bool>()) {
-        if (const auto aviso = contenido.find("aviso");
-            aviso != contenido.end() && aviso->is_string())
-            *aviso = conNombresPropios(aviso->get<std::string>());
         Json bloques = Json::array();
         // A picture goes out once, as an image block: as base64 text it would cost a model
         // far more than it tells it.
@@ -131,9 +127,8 @@ Json resultadoDeHerramienta(const Json& respuesta, const std::string& version,
     const auto codigo = contenido.find("codigo");
     if (codigo == contenido.end() || !codigo->is_string()) contenido["codigo"] = "interno";
     const auto error = contenido.find("error");
-    contenido["error"] = conNombresPropios(error != contenido.end() && error->is_string()
-                                               ? error->get<std::string>()
-                                               : std::string("Ha fallado algo inesperado."));
+    if (error == contenido.end() || !error->is_string())
+        contenido["error"] = "Ha fallado algo inesperado.";
     Json r = {{"content", Json::array({bloqueDeTexto(contenido["error"].get<std::string>())})},
               {"isError", true}};
     if (estructura) r["structuredContent"] = std::move(contenido);
@@ -148,29 +143,64 @@ std::size_t Servidor::enVuelo() const {
     return vuelos_.size();
 }
 
+void Servidor::entregar(Json mensaje, const std::shared_ptr<Lote>& lote) {
+    if (!lote) return enviar_(mensaje);
+    std::lock_guard<std::mutex> guarda(lote->cerrojo);
+    lote->respuestas.push_back(std::move(mensaje));
+}
+
+void Servidor::cerrarParte(const std::shared_ptr<Lote>& lote) {
+    if (!lote) return;
+    Json respuestas;
+    {
+        std::lock_guard<std::mutex> guarda(lote->cerrojo);
+        if (--lote->pendientes > 0) return;
+        respuestas = std::move(lote->respuestas);
+    }
+    // A batch of notifications alone is answered with nothing at all.
+    if (!respuestas.empty()) enviar_(respuestas);
+}
+
 void Servidor::fallar(const Json& id, int codigo, const std::string& mensaje, Json datos) {
     Json error = {{"code", codigo}, {"message", mensaje}};
     if (!datos.is_null()) error["data"] = std::move(datos);
-    enviar_({{"jsonrpc", "2.0"}, {"id", esIdValido(id) ? id : Json(nullptr)}, {"error", error}});
+    entregar({{"jsonrpc", "2.0"}, {"id", esIdValido(id) ? id : Json(nullptr)}, {"error", error}},
+             loteActual_);
 }
 
-void Servidor::responder(const Json& id, Json resultado, const Contexto& ctx) {
+Json Servidor::mensajeResultado(const Json& id, Json resultado, const Contexto& ctx) const {
     if (esPorPeticion(ctx.version)) {
         resultado["resultType"] = "complete";
         resultado["_meta"][CLAVE_SERVIDOR] = {{"name", NOMBRE_SERVIDOR},
                                               {"version", versionAgente_}};
     }
-    enviar_({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(resultado)}});
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(resultado)}};
+}
+
+void Servidor::responder(const Json& id, Json resultado, const Contexto& ctx) {
+    entregar(mensajeResultado(id, std::move(resultado), ctx), loteActual_);
 }
 
 void Servidor::recibir(const Json* mensaje) {
     if (!mensaje) return fallar(nullptr, errores::ilegible, "Mensaje ilegible: no es JSON.");
     const Json& m = *mensaje;
-    if (m.is_array()) {
-        // Batches were dropped from the protocol after its first revision, and no client in use
-        // sends them; one answer refuses the whole array.
-        return fallar(nullptr, errores::peticionNoValida, "No se admiten lotes de mensajes.");
+    if (!m.is_array()) return recibirUno(m);
+    // A batch: taken only in a session of a revision that has them, and answered with one
+    // array once every request in it has its answer.
+    if (!versionSesion_ || !admiteLotes(*versionSesion_)) {
+        return fallar(nullptr, errores::peticionNoValida,
+                      "No se admiten lotes de mensajes en esta versión del protocolo.");
     }
+    if (m.empty()) return fallar(nullptr, errores::peticionNoValida, "El lote está vacío.");
+    auto lote = std::make_shared<Lote>();
+    loteActual_ = lote;
+    for (const Json& parte : m) recibirUno(parte);
+    loteActual_.reset();
+    cerrarParte(lote);
+}
+
+void Servidor::recibirUno(const Json& m) {
+    // A batch inside a batch is no request either.
     if (!m.is_object())
         return fallar(nullptr, errores::peticionNoValida, "El mensaje no es un objeto.");
 
@@ -219,6 +249,13 @@ void Servidor::notificacion(const std::string& metodo, const Json& params) {
 
 void Servidor::peticion(const Json& id, const std::string& metodo, const Json& params) {
     if (metodo == "initialize") {
+        // The revision is the session's for good: a second handshake would change what every
+        // later reply carries under the client's feet.
+        if (versionSesion_) {
+            return fallar(id, errores::peticionNoValida,
+                          "La sesión ya está iniciada con la versión " + *versionSesion_ +
+                              ": initialize va una sola vez.");
+        }
         const auto pedida = params.find("protocolVersion");
         if (pedida == params.end() || !pedida->is_string())
             return fallar(id, errores::parametrosNoValidos, "Falta protocolVersion.");
@@ -280,7 +317,7 @@ void Servidor::peticion(const Json& id, const std::string& metodo, const Json& p
         if (params.contains("cursor"))
             return fallar(id, errores::parametrosNoValidos,
                           "Cursor no válido: la lista cabe entera.");
-        Json r = {{"tools", listaDeHerramientas(conEstructura(ctx.version))}};
+        Json r = {{"tools", listaDeHerramientas(ctx.version)}};
         if (esPorPeticion(ctx.version)) {
             r["ttlMs"] = VIGENCIA_LISTA_MS;
             r["cacheScope"] = "public";
@@ -305,19 +342,18 @@ void Servidor::llamarHerramienta(const Json& id, const Json& params, const Conte
     const Json& argumentos = args == params.end() || args->is_null() ? SIN_ARGUMENTOS : *args;
     if (!argumentos.is_object())
         return fallar(id, errores::parametrosNoValidos, "arguments debe ser un objeto.");
-    // Only the keys the schema declares reach the command: no `orden`, `id` or `excluir_pids`
-    // can ride in with the arguments.
-    for (const auto& [clave, _] : argumentos.items()) {
-        if (std::find(h->argumentos.begin(), h->argumentos.end(), clave) == h->argumentos.end())
-            return responder(
-                id, resultadoDeHerramienta(rechazoDeArgumento(h->nombre, clave), ctx.version), ctx);
-    }
+    // Only the keys the schema declares reach the command, each as the schema describes it: no
+    // `orden`, `id` or `excluir_pids` can ride in with the arguments, and nothing runs on a value
+    // the host protocol would have read its own lenient way.
+    if (const auto motivo = argumentoNoValido(*h, argumentos))
+        return responder(id, resultadoDeHerramienta(rechazoDeArgumentos(*motivo), ctx.version, h),
+                         ctx);
 
     if (h->inmediata) {
         // Every command numbered so far stops: running, queued, or about to be dispatched.
         ejecutor_.pararHasta(contador_);
-        return responder(id, resultadoDeHerramienta({{"ok", true}, {"parado", true}}, ctx.version),
-                         ctx);
+        return responder(
+            id, resultadoDeHerramienta({{"ok", true}, {"parado", true}}, ctx.version, h), ctx);
     }
 
     std::optional<Json> ficha;
@@ -336,12 +372,18 @@ void Servidor::llamarHerramienta(const Json& id, const Json& params, const Conte
             n = -1;
         } else {
             n = ++contador_;
-            vuelos_[n] = Vuelo{id, clave, h->nombre, ctx, std::move(ficha), std::nullopt, false};
+            vuelos_[n] =
+                Vuelo{id, clave, h, ctx, std::move(ficha), std::nullopt, false, loteActual_};
             porId_[clave] = n;
         }
     }
     if (n < 0)
         return fallar(id, errores::peticionNoValida, "Ya hay una llamada en curso con ese id.");
+    if (loteActual_) {
+        // The batch's answer waits for this call too.
+        std::lock_guard<std::mutex> guarda(loteActual_->cerrojo);
+        ++loteActual_->pendientes;
+    }
 
     Json pedido = argumentos;
     pedido["orden"] = h->nombre;
@@ -353,6 +395,7 @@ void Servidor::llamarHerramienta(const Json& id, const Json& params, const Conte
 
 void Servidor::alProgresar(std::int64_t n, const Progreso& p) {
     Json ficha;
+    bool conMensaje = false;
     {
         std::lock_guard<std::mutex> guarda(cerrojo_);
         const auto it = vuelos_.find(n);
@@ -361,10 +404,11 @@ void Servidor::alProgresar(std::int64_t n, const Progreso& p) {
         if (it->second.ultimoProgreso && p.hecho <= *it->second.ultimoProgreso) return;
         it->second.ultimoProgreso = p.hecho;
         ficha = *it->second.fichaProgreso;
+        conMensaje = conAnotaciones(it->second.contexto.version);
     }
     Json params = {{"progressToken", std::move(ficha)}, {"progress", p.hecho}};
     if (p.total) params["total"] = *p.total;
-    if (!p.mensaje.empty()) params["message"] = p.mensaje;
+    if (conMensaje && !p.mensaje.empty()) params["message"] = p.mensaje;
     enviar_(
         {{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}});
 }
@@ -377,13 +421,17 @@ void Servidor::alTerminar(std::int64_t n, const Json& respuesta) {
         if (it == vuelos_.end()) return;
         v = std::move(it->second);
         vuelos_.erase(it);
-        if (v.cancelada) return;  // the client gave it up: no result at all
-        porId_.erase(v.clave);
+        if (!v.cancelada) porId_.erase(v.clave);
     }
-    const Herramienta* h = buscarHerramienta(v.herramienta);
-    responder(v.id,
-              resultadoDeHerramienta(respuesta, v.contexto.version, h ? h->imagen : std::string()),
-              v.contexto);
+    // A call the client gave up gets no result at all; in a batch, the others' answer stops
+    // waiting for it.
+    if (!v.cancelada) {
+        entregar(mensajeResultado(
+                     v.id, resultadoDeHerramienta(respuesta, v.contexto.version, v.herramienta),
+                     v.contexto),
+                 v.lote);
+    }
+    cerrarParte(v.lote);
 }
 
 }  // namespace tulma::mcp

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,6 +28,8 @@
 namespace tulma::mcp {
 
 using Json = nlohmann::json;
+
+struct Herramienta;
 
 // How far a running command has got, as it reports it.
 struct Progreso {
@@ -83,40 +86,53 @@ public:
 
     // Calls queued and not yet ended (cancelled ones included until their command returns).
     std::size_t enVuelo() const;
-    // The number of the last command queued. Reader thread only.
-    std::int64_t numerados() const { return contador_; }
 
 private:
     struct Contexto {
         std::string version;
         bool porPeticion = false;  // the revision came in the request's `_meta`
     };
+    // The answers of one batch, sent as one array when its last request is answered.
+    struct Lote {
+        std::mutex cerrojo;
+        Json respuestas = Json::array();
+        int pendientes = 1;  // the reading of the batch itself, then every call still running
+    };
     struct Vuelo {
         Json id;
         std::string clave;  // the id's canonical text
-        std::string herramienta;
+        const Herramienta* herramienta = nullptr;
         Contexto contexto;
         std::optional<Json> fichaProgreso;
         std::optional<double> ultimoProgreso;
         bool cancelada = false;
+        std::shared_ptr<Lote> lote;  // the batch it came in, if any
     };
 
+    void recibirUno(const Json& mensaje);
     void peticion(const Json& id, const std::string& metodo, const Json& params);
     void notificacion(const std::string& metodo, const Json& params);
     void llamarHerramienta(const Json& id, const Json& params, const Contexto& ctx);
     void alProgresar(std::int64_t n, const Progreso& p);
     void alTerminar(std::int64_t n, const Json& respuesta);
 
+    // Answers sent on the reader thread go to the batch being read, if any.
     void responder(const Json& id, Json resultado, const Contexto& ctx);
     void fallar(const Json& id, int codigo, const std::string& mensaje, Json datos = nullptr);
+    Json mensajeResultado(const Json& id, Json resultado, const Contexto& ctx) const;
+    // Sends a message, or keeps it for its batch's array.
+    void entregar(Json mensaje, const std::shared_ptr<Lote>& lote);
+    // One part of a batch has its answer (or, cancelled, never will); the last sends the array.
+    void cerrarParte(const std::shared_ptr<Lote>& lote);
 
     Ejecutor& ejecutor_;
     Enviar enviar_;
     std::string versionAgente_;
 
     // Reader thread only.
-    std::optional<std::string> versionSesion_;  // fixed by `initialize`
+    std::optional<std::string> versionSesion_;  // fixed by the one `initialize`
     std::int64_t contador_ = 0;                 // the number of the last command queued
+    std::shared_ptr<Lote> loteActual_;          // the batch being read, if any
 
     mutable std::mutex cerrojo_;
     std::map<std::int64_t, Vuelo> vuelos_;       // by command number
@@ -125,10 +141,11 @@ private:
 
 // The tool result for a host-protocol reply: `structuredContent` with the reply's keys less `id`
 // and `ok`, and the same JSON as a text block; a refusal becomes `isError` with {"codigo",
-// "error"} and any further keys of the reply, and the message as text. The string under
-// `claveImagen`, when the reply has one, goes out as a PNG image block instead, and neither the
-// structured keys nor the text repeat it. `version` decides which fields the revision knows.
+// "error"} and any further keys of the reply, and the message as text. The string under the
+// tool's image key, when the reply has one, goes out as a PNG image block instead, and the text
+// does not repeat it. `structuredContent` goes out only where `version` knows it and the tool
+// declares an output schema (`herramienta` null: as if it did).
 Json resultadoDeHerramienta(const Json& respuesta, const std::string& version,
-                            const std::string& claveImagen = {});
+                            const Herramienta* herramienta = nullptr);
 
 }  // namespace tulma::mcp

@@ -287,7 +287,9 @@ public:
     virtual std::optional<Aplicacion> aplicacionConPid(Pid pid) = 0;
     // Asks the application to come to the front.
     virtual void activarAplicacion(Pid pid, OpcionActivacion opcion) = 0;
-    virtual std::vector<Rect> pantallas() = 0;  // each screen's frame
+    // Each screen's frame, in the coordinates of every other rectangle here (top-left origin
+    // at the main screen, y downwards).
+    virtual std::vector<Rect> pantallas() = 0;
     virtual bool existeArchivo(const std::string& ruta) = 0;
     virtual VersionSistema versionSistema() = 0;
     virtual Pid pidPropio() = 0;
@@ -304,7 +306,14 @@ public:
 
     // --- Clock and threads -------------------------------------------------------------
     virtual void dormirMicros(std::int64_t microsegundos) = 0;  // every sleep of the agent
-    virtual double relojMs() = 0;                               // milliseconds, monotonic
+    // A sleep during which the main run loop turns without serving any queued job. Where the
+    // platform's workspace learns of activations, launches and quits only at a turn of that loop
+    // (and a job is one stretch without a turn), what it learned meanwhile shows in
+    // `aplicacionDelante` and `aplicaciones` after this. The agent's stoppable waits sleep so, so
+    // that a wait for the desktop to change can see it change. A backend whose workspace answers
+    // live only sleeps.
+    virtual void dormirGirandoBucle(std::int64_t microsegundos) { dormirMicros(microsegundos); }
+    virtual double relojMs() = 0;  // milliseconds, monotonic
     virtual void encolarEnPrincipal(std::function<void()> trabajo) = 0;
     // Serves the queued jobs one at a time, in queue order, for the rest of the process.
     virtual void ejecutarBuclePrincipal() = 0;

@@ -18,11 +18,11 @@ constexpr Alcance ALCANCE_HASTA_VENTANA{static_cast<int>(TOPE_PROFUNDIDAD), fals
 
 }  // namespace
 
-bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+CampoArriba campoDeContrasenaArriba(Agente& agente, const Elemento& el) {
     bool seguro = false;
     bool arriba = false;  // the window or the application was reached
     int vistos = 0;
-    subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
+    Elemento hallado = subirHasta(agente, el, ALCANCE_HASTA_VENTANA, [&](const Elemento& a) {
         ++vistos;
         // An ancestor that will not say what it is (no role, or a subrole or role that cannot
         // be read) may be the password field.
@@ -33,8 +33,13 @@ bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
         arriba = !seguro && (*rol == "AXWindow" || *rol == "AXApplication");
         return seguro || arriba;
     });
+    if (seguro) return {true, std::move(hallado)};
     // The reach ran out with ancestors still above: a password field may be one of them.
-    return seguro || (!arriba && vistos >= ALCANCE_HASTA_VENTANA.elementos);
+    return {!arriba && vistos >= ALCANCE_HASTA_VENTANA.elementos, {}};
+}
+
+bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
+    return campoDeContrasenaArriba(agente, el).dentro;
 }
 
 Json infoElemento(Agente& agente, const Elemento& el) {
@@ -80,10 +85,13 @@ std::shared_ptr<Candidato> candidatoEnfocado(Agente& agente, const Elemento& el,
     if (!seguro && d.contains("valor")) valor = d["valor"].get<std::string>();
     std::vector<std::string> estados = {"enfocado"};
     if (seguro) estados.push_back("contraseña");
-    return std::make_shared<Candidato>(el, orden, std::move(rol), std::move(subrol),
-                                       d["nombre"].get<std::string>(), std::move(valor),
-                                       std::move(estados), caja, true, seguro,
-                                       datosHuella(agente, el).base, Rect::infinito(), 0, false);
+    // A fingerprint's read takes the value with the rest: inside a password field the name
+    // is all it keeps, as for the field itself.
+    std::string nombre = d["nombre"].get<std::string>();
+    std::string base = seguro ? nombre : datosHuella(agente, el).base;
+    return std::make_shared<Candidato>(
+        el, orden, std::move(rol), std::move(subrol), std::move(nombre), std::move(valor),
+        std::move(estados), caja, true, seguro, std::move(base), Rect::infinito(), 0, false);
 }
 
 }  // namespace tulma

@@ -15,6 +15,13 @@ namespace tulma {
 // a chain of ancestors longer than a snapshot walks down without reaching the window, count as
 // one: the walk could not make sure.
 bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el);
+// The same, with the ancestor that is the password field (or will not say what it is); the
+// handle is empty when the walk ran out short of the window.
+struct CampoArriba {
+    bool dentro = false;
+    Elemento campo;
+};
+CampoArriba campoDeContrasenaArriba(Agente& agente, const Elemento& el);
 
 // {"rol", "nombre", and when they apply "subrol", "seguro", "caja", "valor"}. An element inside
 // a password field is that field: "seguro", and nothing of its text is read.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,52 @@ TEST(Foco, Activar) {
         Banco b(escena());
         b.agente.paradaHasta.poner(1);
         EXPECT_EQ(falloDe([&] { return Json(activar(b.agente, 300)); }).codigo, "parado");
+    }
+}
+
+// The workspace's front application as AppKit shows it: it catches up with the desktop only at
+// a turn of the main loop, while the system-wide focused application answers live. Notas (200)
+// is behind Editor (100) when each command starts; each brings it forward, is judged by both
+// sources after a turn of the loop, and types into it.
+TEST(Foco, DelanteCongeladoEntreTrabajos) {
+    const auto banco = [] {
+        Json e = escena();
+        e["delante_congelado"] = true;
+        e["programas"][1] = Json::parse(R"({"pid": 200, "nombre": "Notas",
+          "arbol": {"AXRole": "AXApplication", "AXFocusedUIElement": {"ref": "nota"},
+            "AXChildren": [{"AXRole": "AXWindow", "id": "vnotas", "AXPosition": [900, 0],
+              "AXSize": [400, 300], "AXChildren": [
+                {"AXRole": "AXTextArea", "id": "nota", "AXValue": "",
+                 "AXPosition": [910, 40], "AXSize": [300, 200]}]}]}})");
+        return std::make_unique<Banco>(e);
+    };
+    // The reply, or the refusal's code.
+    const auto orden = [](Banco& b, const char* nombre, const Json& pedido) {
+        try {
+            return ejecutarOrden(b.agente, ordenesDelAgente(), nombre, pedido);
+        } catch (const Fallo& f) {
+            return Json::object({{"codigo", f.codigo}});
+        }
+    };
+    {
+        auto b = banco();
+        const Json r = orden(*b, "enfocar", {{"pid", 200}});
+        EXPECT_EQ(r["hecho"], true) << r.dump();
+        EXPECT_EQ(b->d->aplicacionDelante()->pid, 200);
+    }
+    {
+        auto b = banco();
+        estadoAMano(b->agente, *b->d, 200, {"nota"}, "vnotas");
+        const Json r = orden(*b, "tecla", {{"estado", "e1"}, {"tecla", "intro"}});
+        EXPECT_EQ(r["hecho"], true) << r.dump();
+        EXPECT_EQ(prueba::valorCampo(*b->d, "nota"), "\n");
+    }
+    {
+        auto b = banco();
+        estadoAMano(b->agente, *b->d, 200, {"nota"}, "vnotas");
+        const Json r = orden(*b, "escribir", {{"estado", "e1"}, {"n", 1}, {"texto", "hola"}});
+        EXPECT_EQ(r["hecho"], true) << r.dump();
+        EXPECT_EQ(prueba::valorCampo(*b->d, "nota"), "hola");
     }
 }
 

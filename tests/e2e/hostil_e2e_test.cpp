@@ -181,7 +181,7 @@ constexpr const char* ESCENA_CLAVES = R"({"pid_propio": 900, "pid_padre": 300, "
          {"id": "no_g2", "AXRole": "AXGroup", "AXChildren": [
           {"id": "no_g3", "AXRole": "AXGroup", "AXChildren": [
            {"id": "no_g4", "AXRole": "AXGroup", "AXChildren": [
-            {"id": "no_editor", "AXRole": "AXTextArea", "AXTitle": "PIN", "AXValue": "",
+            {"id": "no_editor", "AXRole": "AXTextArea", "AXTitle": "PIN", "AXValue": "4321",
              "AXPosition": [10, 210], "AXSize": [380, 80]}]}]}]}]}]}]}]}}]})";
 
 int numeroDe(const json& estado, const std::string& nombre) {
@@ -211,12 +211,39 @@ TEST(Hostil, UnEditorHondoDentroDeUnCampoDeContrasenaEsElCampo) {
     // The walk still numbers the editor; the checks refuse it.
     const json estado = s.pedir({{"orden", "estado"}, {"pid", 100}});
     ASSERT_EQ(estado["ok"], true) << estado.dump();
+    int editores = 0;
     for (const json& e : estado["elementos"]) {
         if (e["rol"] != "AXTextArea") continue;
+        ++editores;
         rechazo(s.pedir({{"orden", "clic"}, {"n", e["n"]}}), "campo_seguro");
         rechazo(s.pedir({{"orden", "escribir"}, {"n", e["n"]}, {"texto", "1"}}), "campo_seguro");
+        rechazo(s.pedir({{"orden", "desplazar"}, {"n", e["n"]}}), "campo_seguro");
     }
+    EXPECT_EQ(editores, 1) << estado.dump();
     s.nadaProhibido("editor hondo");
+}
+
+TEST(Hostil, EnPuntoDentroDeUnCampoDeContrasenaDescribeElCampo) {
+    Sesion s(ESCENA_CLAVES);
+    struct Caso {
+        double x, y;
+        const char* campo;
+    } casos[] = {
+        {200, 250, "PIN"},    // the editor five levels inside "PIN"
+        {150, 100, "Clave"},  // the text inside "Clave"
+    };
+    for (const Caso& c : casos) {
+        const json r = s.pedir({{"orden", "en_punto"}, {"x", c.x}, {"y", c.y}});
+        EXPECT_EQ(r.value("hay", false), true) << r.dump();
+        EXPECT_EQ(r.value("seguro", false), true) << r.dump();
+        EXPECT_EQ(r.value("nombre", ""), c.campo) << r.dump();
+        EXPECT_EQ(r.value("rol", ""), "AXTextField") << r.dump();
+        EXPECT_FALSE(r.contains("valor")) << r.dump();
+        const std::string texto = r.dump();
+        EXPECT_EQ(texto.find("4321"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("\u2022"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("•"), std::string::npos) << texto;
+    }
 }
 
 // Editor (100) in front, its focus in a plain field, on the layout given.
@@ -478,6 +505,83 @@ TEST(Hostil, UnPuntoFueraDeLaPrecisionSimpleNoTocaNada) {
     rechazo(s.pedir({{"orden", "desplazar"}, {"estado", "e9"}}), "estado_viejo",
             "Ese estado ya no vale: mira otra vez.");
     rechazo(s.pedir({{"orden", "desplazar"}}), "sin_programa", noSe);
+    EXPECT_EQ(s.cuenta("rueda"), 0);
+}
+
+// Four browsers of the family whose web switch `restaurar` turns off: the host (300), one the
+// request excludes (500), the agent itself (900) and an ordinary one (600).
+std::string escenaNavegadores() {
+    std::string programas;
+    for (const char* pid : {"300", "500", "600", "900"}) {
+        if (!programas.empty()) programas += ",";
+        programas += std::string(R"({"pid": )") + pid +
+                     R"(, "nombre": "Navegador", "bundle": "com.google.Chrome", "arbol": {
+            "AXRole": "AXApplication", "ajustables": ["AXEnhancedUserInterface"]}})";
+    }
+    return R"({"pid_propio": 900, "pid_padre": 300, "programas": [)" + programas + "]}";
+}
+
+TEST(Hostil, RestaurarNoEscribeEnElAnfitrionNiEnLoExcluidoNiEnSiMismo) {
+    Sesion s(escenaNavegadores());
+    const json r =
+        s.pedir({{"orden", "restaurar"}, {"pids", {300, 500, 600, 900}}, {"excluir_pids", {500}}});
+    EXPECT_EQ(r, (json{{"ok", true}}));
+    std::vector<json> escritos;
+    for (const json& l : s.log())
+        if (l.value("ev", "") == "poner") escritos.push_back(l["elemento"]);
+    EXPECT_EQ(escritos, std::vector<json>{"600"});
+}
+
+// Editor (100): pressing "Quitar" removes the field "campo"; "pinchado" is an element whose pid
+// cannot be read while every attribute of it answers.
+constexpr const char* ESCENA_QUITAR = R"({"pid_propio": 900, "pid_padre": 300, "programas": [
+  {"pid": 100, "nombre": "Editor", "arbol": {"AXRole": "AXApplication", "AXChildren": [
+    {"id": "v1", "AXRole": "AXWindow", "AXTitle": "Doc", "AXPosition": [0, 0], "AXSize": [400, 300],
+     "AXChildren": [
+      {"id": "quitar", "AXRole": "AXButton", "AXTitle": "Quitar", "AXPosition": [10, 10], "AXSize": [80, 30]},
+      {"id": "campo", "AXRole": "AXTextField", "AXTitle": "Asunto", "AXValue": "",
+       "AXPosition": [10, 50], "AXSize": [200, 24]},
+      {"id": "no_pinchado", "AXRole": "AXTextField", "AXTitle": "Sin dueño", "AXValue": "",
+       "AXPosition": [10, 100], "AXSize": [200, 24], "pid_ilegible": true}]}]}}],
+ "reacciones": [{"cuando": {"accion": "AXPress", "elemento": "quitar"}, "hacer": [{"quitar": "campo"}]}]})";
+
+TEST(Hostil, UnElementoQueSeHaIdoEstaCambiadoYNoSeToca) {
+    const json pedidos[] = {
+        {{"orden", "clic"}},
+        {{"orden", "escribir"}, {"texto", "hola"}},
+        {{"orden", "desplazar"}},
+        {{"orden", "arrastrar"}, {"hasta_x", 300}, {"hasta_y", 200}},
+    };
+    for (json pedido : pedidos) {
+        Sesion s(ESCENA_QUITAR);
+        const json estado = s.pedir({{"orden", "estado"}, {"pid", 100}});
+        const int campo = numeroDe(estado, "Asunto");
+        ASSERT_GT(campo, 0) << estado.dump();
+        EXPECT_EQ(s.pedir({{"orden", "clic"}, {"n", numeroDe(estado, "Quitar")}})["ok"], true);
+        pedido["n"] = campo;
+        pedido["estado"] = estado["estado"];
+        rechazo(s.pedir(pedido), "cambiado");
+        // The press on "Quitar" is the only effect.
+        for (const json& l : s.log()) {
+            const std::string ev = l.value("ev", "");
+            if (ev == "accion") continue;
+            EXPECT_TRUE(ev == "espera" || ev == "dormir") << pedido.dump() << ": " << l.dump();
+        }
+    }
+}
+
+TEST(Hostil, UnElementoSinPidLegibleNoSeToca) {
+    Sesion s(ESCENA_QUITAR);
+    const json estado = s.pedir({{"orden", "estado"}, {"pid", 100}});
+    ASSERT_EQ(estado["ok"], true) << estado.dump();
+    rechazo(s.pedir({{"orden", "clic"}, {"x", 50}, {"y", 112}}), "sin_programa");
+    rechazo(s.pedir({{"orden", "desplazar"}, {"x", 50}, {"y", 112}}), "sin_programa");
+    // The walk cannot tell its process: it is not numbered, as an element of another would not
+    // be.
+    for (const json& e : estado["elementos"]) EXPECT_NE(e.value("nombre", ""), "Sin dueño");
+    s.nadaProhibido("pid ilegible");
+    EXPECT_EQ(s.cuenta("boton"), 0);
+    EXPECT_EQ(s.cuenta("texto"), 0);
     EXPECT_EQ(s.cuenta("rueda"), 0);
 }
 

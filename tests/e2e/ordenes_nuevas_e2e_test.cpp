@@ -331,6 +331,33 @@ TEST(ArrastrarE2E, PararConElBotonAbajoSueltaEnElOrigen) {
               1);
 }
 
+TEST(ArrastrarE2E, CortadoANadaDelOrigenSueltaEnElUltimoPuntoQueSigueSiendoSeguro) {
+    // After the 5th dragged move (x 215) the host opens two windows: one over the start and the
+    // first dragged move (x up to 130), one over the 5th and 6th (x from 200). The 6th move is
+    // refused; neither the start nor the point reached may take the drop, the 4th move may.
+    const std::string ventana = R"({"ventana": {"kCGWindowOwnerPID": 300, "kCGWindowLayer": 0,
+        "kCGWindowAlpha": 1.0, "kCGWindowName": "Tulma", "kCGWindowSharingState": 1,
+        "kCGWindowBounds": {"X": )";
+    Sesion s(escenaTablero(R"(, {"cuando": {"puntero": 6}, "hacer": [)" + ventana +
+                           R"(0, "Y": 0, "Width": 130, "Height": 400}}}, )" + ventana +
+                           R"(200, "Y": 0, "Width": 200, "Height": 400}}}]})"));
+    const json r = s.pedir(
+        {{"orden", "arrastrar"}, {"x", 100}, {"y", 40}, {"hasta_x", 400}, {"hasta_y", 120}});
+    const double x4 = 100 + 300 * 4 / 13.0, y4 = 40 + 80 * 4 / 13.0;
+    EXPECT_EQ(r.value("codigo", ""), "ventana_tulma") << r.dump();
+    EXPECT_EQ(r.value("soltado_en_origen", true), false) << r.dump();
+    ASSERT_TRUE(r.contains("soltado_en")) << r.dump();
+    EXPECT_NEAR(r["soltado_en"][0].get<double>(), x4, 1e-6);
+    EXPECT_NEAR(r["soltado_en"][1].get<double>(), y4, 1e-6);
+    const std::vector<json> lineas = s.lineas();
+    std::vector<json> botones;
+    for (const json& l : lineas)
+        if (l.value("ev", "") == "boton") botones.push_back(l);
+    ASSERT_EQ(botones.size(), 2u);
+    EXPECT_NEAR(botones[1]["punto"][0].get<double>(), x4, 1e-6) << botones[1].dump();
+    EXPECT_NEAR(botones[1]["punto"][1].get<double>(), y4, 1e-6) << botones[1].dump();
+}
+
 TEST(ArrastrarE2E, UnCampoDeContrasenaOLaVentanaDelAnfitrionNoSeTocanAntesDeBajarElBoton) {
     Sesion s(escenaTablero());
     const json estado = s.pedir({{"orden", "estado"}});
@@ -349,6 +376,8 @@ TEST(ArrastrarE2E, UnCampoDeContrasenaOLaVentanaDelAnfitrionNoSeTocanAntesDeBaja
         // Both ends are fine, but the way between them crosses the host's window.
         {{{"n", ficha}, {"hasta_x", 595}, {"hasta_y", 395}}, "ventana_tulma"},
         {{{"x", 500}, {"y", 340}, {"hasta_n", ficha}}, "ventana_tulma"},
+        // Both ends are fine, but the straight way crosses the password field.
+        {{{"n", ficha}, {"hasta_x", 100}, {"hasta_y", 380}}, "campo_seguro"},
         {{{"n", ficha}}, "datos"},
         {{{"hasta_n", ficha}}, "datos"},
     };
@@ -356,7 +385,7 @@ TEST(ArrastrarE2E, UnCampoDeContrasenaOLaVentanaDelAnfitrionNoSeTocanAntesDeBaja
         json pedido = c.pedido;
         pedido["orden"] = "arrastrar";
         const json r = s.pedir(pedido);
-        EXPECT_EQ(r["codigo"], c.codigo) << pedido.dump() << " " << r.dump();
+        EXPECT_EQ(r.value("codigo", ""), c.codigo) << pedido.dump() << " " << r.dump();
         EXPECT_FALSE(r.contains("soltado_en_origen")) << r.dump();
     }
     EXPECT_EQ(s.raton(), std::vector<std::string>{});
@@ -431,6 +460,14 @@ TEST(VentanasE2E, LaDemoSinElAnfitrionYEnfocarPorIndice) {
               (json{{"ok", false},
                     {"codigo", "n_no_existe"},
                     {"error", "No hay ninguna ventana 9 en la última lista."}}));
+    // A refusal never names a number the request did not send.
+    for (const json& v : {json(-1), json("3"), json(nullptr), json(true), json(0.5)}) {
+        EXPECT_EQ(pedir({{"orden", "enfocar"}, {"ventana", v}}),
+                  (json{{"ok", false},
+                        {"codigo", "n_no_existe"},
+                        {"error", "Di la ventana por su número en la última lista, desde 1."}}))
+            << v.dump();
+    }
     const json cuadernoDelante = pedir({{"orden", "enfocar"}, {"ventana", 3}});
     EXPECT_EQ(cuadernoDelante["programa"], cuaderno) << cuadernoDelante.dump();
     EXPECT_EQ(cuadernoDelante["ventana"], "Notas de la reunión");

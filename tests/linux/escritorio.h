@@ -139,11 +139,18 @@ public:
 
     // Sends a request under a fresh id and gives back the reply carrying that id.
     nlohmann::json pedir(nlohmann::json pedido, int ms = 15000) {
+        return respuestaA(enviar(std::move(pedido)), ms);
+    }
+    // The same in two halves, for a test that acts while the command runs.
+    int enviar(nlohmann::json pedido) {
         pedido["id"] = ++id_;
         agente_->enviar(pedido);
+        return id_;
+    }
+    nlohmann::json respuestaA(int id, int ms = 15000) {
         for (;;) {
             nlohmann::json r = agente_->respuesta(ms);
-            if (r.value("id", nlohmann::json()) == id_) return r;
+            if (r.value("id", nlohmann::json()) == id) return r;
         }
     }
 

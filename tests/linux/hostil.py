@@ -89,7 +89,7 @@ def nodo(padre, ruta, *a, **k):
     return n
 
 
-app = nodo(None, RAIZ, R_APP, "hostil")
+app = nodo(None, RAIZ, R_APP, TITULO)
 marco = nodo(app, "/h/marco", R_FRAME, TITULO, estados=VISTO + [E_ACTIVO])
 marco.padre = RAIZ
 
@@ -107,7 +107,21 @@ def cadena_paneles(padre, base, cuantos, caja):
 
 def construir():
     boton(marco, "/h/aceptar", "Aceptar", (20, 20, 120, 30))
-    if MODO == "hondo":
+    if MODO == "normal":
+        # Nothing but the truth: a test stops it (SIGSTOP) or ends it.
+        nodo(marco, "/h/campo", R_ENTRADA, "Campo", (20, 80, 300, 30),
+             VISTO + [E_ENFOCABLE, E_ENFOCADO, E_EDITABLE], texto="hola")
+    elif MODO == "titulos":
+        # A title rewritten every 30 ms, as a clock or a progress figure would.
+        cuenta = [0]
+
+        def otro_titulo():
+            cuenta[0] += 1
+            marco.nombre = "%s %d" % (TITULO, cuenta[0])
+            ventana.set_title(marco.nombre)
+            return True
+        GLib.timeout_add(30, otro_titulo)
+    elif MODO == "hondo":
         # A password field 70 levels down, where the hit-test must descend to find it.
         caja = (20, 80, 300, 40)
         fondo = cadena_paneles(marco, "/h/p", 69, (0, 60, 400, 200))
@@ -161,8 +175,6 @@ def construir():
              VISTO + [E_ENFOCABLE, E_EDITABLE], texto=SECRETO, secreto=True)
 
 
-construir()
-
 # --- The window --------------------------------------------------------------------------------
 
 ventana = Gtk.Window(title=TITULO)
@@ -184,6 +196,7 @@ ventana.connect("button-press-event", anotar_evento("boton"))
 ventana.connect("key-press-event", anotar_evento("tecla"))
 ventana.connect("destroy", Gtk.main_quit)
 ventana.show_all()
+construir()
 
 
 def origen():
@@ -202,6 +215,12 @@ def extension(n):
     if n.extension is not None:
         return n.extension
     ox, oy = origen()
+    if n is marco:
+        # The window itself, with the window manager's frame, as GTK reports it.
+        g = ventana.get_window()
+        if g is not None:
+            r = g.get_frame_extents()
+            return (r.x, r.y, r.width, r.height)
     if n.caja is None:
         w, h = tamano()
         return (ox, oy, w, h)

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Manual check of the agent on a real Mac, for a first run after a change to the macOS backend.
 # It checks what no test without a Mac can: the binary ships alone, the permission and its
-# prompt, bringing an application forward from a terminal in front (cooperative activation from
-# macOS 14 on), a snapshot with its texts, the memory of a long session (autorelease pools),
-# and then a click and typing into fields you choose. It prints every reply and a verdict per
-# check. It acts on your desktop: keep your hands off the mouse while it runs.
+# prompt (naming the application responsible for the agent, this terminal), bringing an
+# application forward from a terminal in front (from macOS 14 on the system refuses activation
+# asked by a third process, and the application must come forward all the same), the picture's
+# PNG and its colours, a snapshot with its texts, the memory of a long session (autorelease
+# pools), a click, and typing into a field of an application that is behind the terminal. It
+# prints every reply and a verdict per check, and lists what to look at by hand (the screens'
+# coordinates among them). It acts on your desktop: keep your hands off the mouse while it runs.
 #
 #   tests/macos/prueba-real.sh [agent binary] [application name]
 #
@@ -85,19 +88,31 @@ echo "--- permiso"
 pedir '"orden":"permiso"'
 echo "$respuesta"
 if [[ "$(campo "$respuesta" accesibilidad)" != "true" ]]; then
-  echo "Sin permiso: pido al sistema que muestre su aviso (debe nombrar a esta terminal)."
+  echo "Sin permiso: pido al sistema que muestre su aviso."
   pedir '"orden":"permiso","pedir":true'
   echo "$respuesta"
-  read -r -p "¿Ha aparecido el aviso de Accesibilidad del sistema? (s/n) " visto
-  if [[ "$visto" == s* ]]; then veredicto OK "el aviso del permiso"; else veredicto FALLO "el aviso del permiso"; fi
+  read -r -p "¿Ha aparecido el aviso de Accesibilidad y nombra a esta terminal (no a tulma-manos)? (s/n) " visto
+  if [[ "$visto" == s* ]]; then veredicto OK "el aviso del permiso nombra a la terminal"; else veredicto FALLO "el aviso del permiso"; fi
   echo "Da el permiso a esta terminal, reiníciala y vuelve a lanzar la prueba." >&2
   exit 1
 fi
 veredicto OK "permiso de Accesibilidad"
 
+# The terminal that runs this script, to put it back in front (Terminal and iTerm set it).
+terminal="${__CFBundleIdentifier:-com.apple.Terminal}"
+terminal_delante() { osascript -e "tell application id \"$terminal\" to activate" >/dev/null; sleep 1; }
+
 echo "--- enfocar $programa con la terminal delante"
+terminal_delante
 pedir "\"orden\":\"enfocar\",\"programa\":$(cadena_json "$programa")"
 echo "$respuesta"
+# From macOS 14 on the system refuses activation asked by a third process; the application
+# comes forward by its AXFrontmost and the window's AXRaise, and the answer must say so.
+if [[ "$(campo "$respuesta" hecho)" == "true" ]]; then
+  veredicto OK "enfocar contesta hecho: el programa delante según la accesibilidad y el sistema"
+else
+  veredicto FALLO "enfocar contesta hecho false: $(campo "$respuesta" aviso)"
+fi
 sleep 1
 pedir '"orden":"estado","max_elementos":5'
 delante="$(campo "$respuesta" programa.nombre)"
@@ -105,6 +120,21 @@ if [[ "$delante" == "$programa" ]]; then
   veredicto OK "enfocar pone $programa delante"
 else
   veredicto FALLO "enfocar: delante está «$delante», no «$programa»"
+fi
+
+echo "--- la imagen (--ver)"
+if python3 "$aqui/png.py" "$binario"; then
+  veredicto OK "PNG RGB sin filtro, con los colores de la escena de demostración"
+else
+  veredicto FALLO "el PNG de --ver"
+fi
+imagen="$canal/ver.png"
+if "$binario" --ver "$imagen" 2>>"$canal/errores"; then
+  open "$imagen"
+  read -r -p "¿La imagen que se ha abierto muestra la ventana de delante, con sus colores? (s/n) " bien
+  if [[ "$bien" == s* ]]; then veredicto OK "imagen del escritorio real"; else veredicto FALLO "imagen del escritorio real"; fi
+else
+  veredicto FALLO "--ver en el escritorio real"
 fi
 
 echo "--- estado de $programa"
@@ -149,7 +179,8 @@ estado="$(campo "$respuesta" estado)"
 
 read -r -p "Número (n) de un campo de texto: " campo_n
 read -r -p "Texto que escribir (prueba con acentos y un emoji): " texto
-echo "--- escribir en $campo_n"
+echo "--- escribir en $campo_n, con la terminal delante"
+terminal_delante
 pedir "\"orden\":\"escribir\",\"estado\":\"$estado\",\"n\":$campo_n,\"texto\":$(cadena_json "$texto")"
 echo "$respuesta"
 if [[ "$(campo "$respuesta" hecho)" == "true" && "$(campo "$respuesta" valor_leido)" == *"$texto"* ]]; then
@@ -170,6 +201,10 @@ fi
 
 echo
 echo "No lo comprueba este guion; míralo a mano en una primera prueba:"
+echo "  - las pantallas: con una segunda pantalla colocada encima o a la izquierda de la principal"
+echo "    (Ajustes → Pantallas → Organizar), una ventana en ella sale en «ventanas» con x o y"
+echo "    negativas, y su estado y su clic funcionan (las coordenadas de las pantallas son las de"
+echo "    las ventanas: origen arriba a la izquierda de la principal);"
 echo "  - con el permiso de Grabación de pantalla y sin él: los nombres de las ventanas de otros"
 echo "    programas (en «encima» del estado) aparecen solo con él; lo demás, igual;"
 echo "  - un programa que niega AXChildren en la lectura en lote (algunos de Java o de Electron):"

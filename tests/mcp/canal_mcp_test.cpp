@@ -28,6 +28,11 @@ json llamada(const json& id, const std::string& herramienta, json argumentos = j
                     {{"name", herramienta}, {"arguments", std::move(argumentos)}, {"_meta", META}});
 }
 
+// A call in a session opened with a handshake, which names no revision of its own.
+json llamadaSaludo(const json& id, const std::string& herramienta) {
+    return peticion(id, "tools/call", {{"name", herramienta}, {"arguments", json::object()}});
+}
+
 struct SesionMcp {
     Proceso p{{"--mcp", "--escritorio", "demo"}};
 
@@ -36,7 +41,9 @@ struct SesionMcp {
         const auto l = p.linea(ms);
         if (!l) throw std::runtime_error("no llegó ningún mensaje");
         json m = json::parse(*l);
-        EXPECT_EQ(m.value("jsonrpc", ""), "2.0") << *l;
+        // A batch's answer is an array of messages.
+        for (const json& parte : m.is_array() ? m : json::array({m}))
+            EXPECT_EQ(parte.value("jsonrpc", ""), "2.0") << *l;
         return m;
     }
 };
@@ -71,6 +78,83 @@ TEST(CanalMcp, CadaLineaHostilTieneUnaRespuestaYLaSesionSigue) {
     EXPECT_EQ(recibidos[7]["id"], "fin");
     EXPECT_EQ(recibidos[7]["result"]["resultType"], "complete");
     EXPECT_FALSE(s.p.linea(200));
+}
+
+json saludo(const json& id, const std::string& version) {
+    return peticion(id, "initialize",
+                    {{"protocolVersion", version},
+                     {"capabilities", json::object()},
+                     {"clientInfo", {{"name", "prueba"}, {"version", "1"}}}});
+}
+
+// Raw lines that are JSON but no request, in each revision: a non-object is -32600 with id null
+// (never the parse error), a batch is answered as one array in a session of 2025-03-26 and
+// refused in later ones, and a second handshake is refused without changing the session.
+TEST(CanalMcp, LoQueNoEsUnaPeticionSegunLaRevision) {
+    // "" is a client of the per-request revision: no handshake, so no session to take batches.
+    for (const std::string version : {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25", ""}) {
+        SCOPED_TRACE(version);
+        const bool conLotes = version == "2024-11-05" || version == "2025-03-26";
+        SesionMcp s;
+        if (!version.empty()) {
+            s.p.enviar(saludo(0, version));
+            EXPECT_EQ(s.mensaje()["result"]["protocolVersion"], version);
+            s.p.enviar({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+        }
+        for (const char* linea : {R"("hola")", "42", "null", "[[1]]"}) {
+            s.p.escribir(std::string(linea) + "\n");
+            const json r = s.mensaje();
+            const json& e = r.is_array() ? r[0] : r;
+            EXPECT_EQ(r.is_array(), conLotes && linea[0] == '[') << linea;
+            EXPECT_EQ(e["error"]["code"], -32600) << linea;
+            EXPECT_TRUE(e["id"].is_null()) << linea;
+        }
+        const json llamadaVersion =
+            version.empty() ? llamada(2, "version") : llamadaSaludo(2, "version");
+        const json lote =
+            json::array({peticion(1, "ping"), llamadaVersion, saludo(3, "2025-03-26"),
+                         json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}});
+        s.p.enviar(lote);
+        const json r = s.mensaje();
+        if (conLotes) {
+            ASSERT_TRUE(r.is_array()) << r.dump();
+            ASSERT_EQ(r.size(), 3u) << r.dump();
+            std::map<int, json> porId;
+            for (const json& m : r) porId[m["id"].get<int>()] = m;
+            EXPECT_EQ(porId[1]["result"], json::object());
+            EXPECT_NE(porId[2]["result"]["content"][0]["text"].get<std::string>().find("1.0.0"),
+                      std::string::npos);
+            EXPECT_EQ(porId[3]["error"]["code"], -32600);
+        } else {
+            EXPECT_TRUE(r.is_object()) << r.dump();
+            EXPECT_EQ(r["error"]["code"], -32600);
+            EXPECT_TRUE(r["id"].is_null());
+        }
+        EXPECT_FALSE(s.p.linea(150));
+        if (version.empty()) continue;
+        // The session keeps its revision: a second handshake is refused, and the tool list
+        // keeps (or goes on lacking) its output schemas.
+        s.p.enviar(saludo(4, conLotes ? "2025-11-25" : "2025-03-26"));
+        const json otra = s.mensaje();
+        EXPECT_EQ(otra["id"], 4);
+        EXPECT_EQ(otra["error"]["code"], -32600);
+        s.p.enviar(peticion(5, "tools/list"));
+        const json lista = s.mensaje();
+        EXPECT_EQ(lista["result"]["tools"][0].contains("outputSchema"), !conLotes);
+        EXPECT_EQ(lista["result"]["tools"][0].contains("annotations"), version != "2024-11-05");
+        EXPECT_FALSE(s.p.linea(150));
+    }
+}
+
+// Over MCP the advice of a reply names the MCP tools, never the host's.
+TEST(CanalMcp, ElAvisoDeEsperarNombraEstasHerramientas) {
+    SesionMcp s;
+    s.p.enviar(llamada(1, "esperar", {{"hasta", "aparece"}, {"texto", "Nada así"}, {"ms", 200}}));
+    const json r = s.mensaje();
+    const std::string aviso = r["result"]["structuredContent"]["aviso"];
+    EXPECT_EQ(r["result"]["structuredContent"]["hecho"], false);
+    EXPECT_NE(aviso.find("con estado"), std::string::npos) << aviso;
+    EXPECT_EQ(r.dump().find("pc_"), std::string::npos) << r.dump();
 }
 
 TEST(CanalMcp, UnaAvalanchaConCancelacionesTieneUnaRespuestaPorLlamadaViva) {

@@ -79,7 +79,8 @@ const { salientes, entrantes } = espiar(transporte);
 const respuestasA = (id) => entrantes.filter((m) => m.id === id && ('result' in m || 'error' in m));
 
 try {
-    // The tool list, in its fixed order, each tool with both schemas.
+    // The tool list, in its fixed order, each tool with its input schema and all but ver with an
+    // output schema.
     const { tools } = await cliente.listTools();
     assert.deepEqual(
         tools.map((t) => t.name),
@@ -89,7 +90,8 @@ try {
     );
     for (const t of tools) {
         assert.equal(t.inputSchema.type, 'object', t.name);
-        assert.equal(t.outputSchema.type, 'object', t.name);
+        if (t.name === 'ver') assert.equal(t.outputSchema, undefined);
+        else assert.equal(t.outputSchema.type, 'object', t.name);
         assert.ok(t.description.length > 40, t.name);
     }
 
@@ -107,9 +109,13 @@ try {
     assert.equal(imagenes[0].mimeType, 'image/png');
     const png = Buffer.from(imagenes[0].data, 'base64');
     assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-    assert.deepEqual(vista.structuredContent.tamano, [png.readUInt32BE(16), png.readUInt32BE(20)]);
-    assert.equal(vista.structuredContent.caja.length, 4);
-    assert.ok(!('png' in vista.structuredContent));
+    // No structured copy, so that no client passes the model the size in place of the picture;
+    // the text block beside the image maps it onto the screen.
+    assert.equal(vista.structuredContent, undefined);
+    const mapa = JSON.parse(vista.content.find((b) => b.type === 'text').text);
+    assert.deepEqual(mapa.tamano, [png.readUInt32BE(16), png.readUInt32BE(20)]);
+    assert.equal(mapa.caja.length, 4);
+    assert.ok(!('png' in mapa));
 
     const boton = elementoPorRol(estado, 'AXButton');
     const pulsados = () => lineasDelRegistro().filter((l) => l.ev === 'accion' && l.accion === 'AXPress').length;

@@ -38,6 +38,25 @@ public:
 const Json META_MODERNA = {{"io.modelcontextprotocol/protocolVersion", "2026-07-28"},
                            {"io.modelcontextprotocol/clientCapabilities", Json::object()}};
 
+// A server of its own, for a test that needs one fresh session per case: opened with a
+// handshake of `version`, or without one when it is null.
+struct Sesion {
+    explicit Sesion(const char* version = nullptr) {
+        if (!version) return;
+        recibir({{"jsonrpc", "2.0"},
+                 {"id", 0},
+                 {"method", "initialize"},
+                 {"params", {{"protocolVersion", version}}}});
+        saludo = dichos.empty() ? Json() : dichos.back();
+        dichos.clear();
+    }
+    void recibir(const Json& m) { servidor.recibir(&m); }
+    EjecutorFalso cola;
+    std::vector<Json> dichos;
+    Json saludo;  // the answer to the handshake
+    Servidor servidor{cola, [this](const Json& m) { dichos.push_back(m); }, "1.0.0"};
+};
+
 class ServidorTest : public ::testing::Test {
 protected:
     ServidorTest()
@@ -83,10 +102,12 @@ TEST_F(ServidorTest, ElSaludoFijaLaVersionDelCliente) {
         const char* pedida;
         const char* dada;
     };
-    for (const Caso c : {Caso{"2025-03-26", "2025-03-26"}, Caso{"2025-06-18", "2025-06-18"},
-                         Caso{"2025-11-25", "2025-11-25"}, Caso{"2024-11-05", "2025-11-25"},
-                         Caso{"2026-07-28", "2025-11-25"}, Caso{"mañana", "2025-11-25"}}) {
-        const Json r = pedir(1, "initialize", {{"protocolVersion", c.pedida}});
+    for (const Caso c : {Caso{"2024-11-05", "2024-11-05"}, Caso{"2025-03-26", "2025-03-26"},
+                         Caso{"2025-06-18", "2025-06-18"}, Caso{"2025-11-25", "2025-11-25"},
+                         Caso{"2024-10-07", "2025-11-25"}, Caso{"2026-07-28", "2025-11-25"},
+                         Caso{"mañana", "2025-11-25"}}) {
+        // One session each: a session has one handshake.
+        const Json r = Sesion(c.pedida).saludo;
         EXPECT_EQ(r["result"]["protocolVersion"], c.dada) << c.pedida;
         EXPECT_TRUE(r["result"]["capabilities"].contains("tools"));
         EXPECT_EQ(r["result"]["serverInfo"]["name"], "tulma-manos");
@@ -94,6 +115,92 @@ TEST_F(ServidorTest, ElSaludoFijaLaVersionDelCliente) {
     }
     EXPECT_EQ(pedir(2, "initialize", Json::object())["error"]["code"],
               errores::parametrosNoValidos);
+}
+
+TEST_F(ServidorTest, UnSegundoSaludoSeRechazaYLaSesionConservaSuVersion) {
+    iniciar("2025-06-18");
+    for (const char* otra : {"2025-03-26", "2025-06-18", "2024-11-05"}) {
+        const Json r = pedir(5, "initialize", {{"protocolVersion", otra}});
+        EXPECT_EQ(r["error"]["code"], errores::peticionNoValida) << otra;
+        EXPECT_EQ(r["id"], 5);
+    }
+    // The output schemas of 2025-06-18 are still there.
+    const Json lista = pedir(6, "tools/list");
+    EXPECT_TRUE(lista["result"]["tools"][0].contains("outputSchema"));
+    llamar(7, "version");
+    ejecutor.cola[0].fin({{"ok", true}, {"version", "1.0.0"}});
+    EXPECT_EQ(enviados.back()["result"]["structuredContent"]["version"], "1.0.0");
+}
+
+// A batch is an array of messages: taken in a session of a revision that has batches (up to
+// 2025-03-26), answered with one array once every request in it is answered, and refused with
+// one error elsewhere.
+TEST_F(ServidorTest, UnLoteSeAtiendeSoloEnLasRevisionesQueLosTienen) {
+    const Json lote =
+        Json::array({{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "ping"}},
+                     {{"jsonrpc", "2.0"}, {"method", "notifications/otra"}},
+                     {{"jsonrpc", "2.0"},
+                      {"id", 2},
+                      {"method", "tools/call"},
+                      {"params", {{"name", "version"}, {"arguments", Json::object()}}}},
+                     {{"jsonrpc", "2.0"},
+                      {"id", 3},
+                      {"method", "tools/call"},
+                      {"params", {{"name", "pausa"}, {"arguments", {{"ms", 10}}}}}},
+                     {{"jsonrpc", "2.0"},
+                      {"method", "notifications/cancelled"},
+                      {"params", {{"requestId", 3}}}},
+                     "hola",
+                     {{"jsonrpc", "2.0"},
+                      {"id", 4},
+                      {"method", "initialize"},
+                      {"params", {{"protocolVersion", "2025-03-26"}}}}});
+    for (const char* version : {"2024-11-05", "2025-03-26"}) {
+        SCOPED_TRACE(version);
+        Sesion otro(version);
+        auto&& [cola, dichos] = std::tie(otro.cola, otro.dichos);
+        otro.recibir(lote);
+        // Nothing yet: the call of id 2 is still running.
+        EXPECT_TRUE(dichos.empty());
+        ASSERT_EQ(cola.cola.size(), 2u);
+        cola.cola[1].fin({{"ok", false}, {"codigo", "parado"}, {"error", "Parado."}});
+        EXPECT_TRUE(dichos.empty());
+        cola.cola[0].fin({{"ok", true}, {"version", "1.0.0"}});
+        ASSERT_EQ(dichos.size(), 1u);
+        const Json& r = dichos[0];
+        ASSERT_TRUE(r.is_array()) << r.dump();
+        // The ping, the bad element, the second handshake, then the call: one answer per
+        // request, none for the notifications or for the cancelled call.
+        ASSERT_EQ(r.size(), 4u) << r.dump();
+        EXPECT_EQ(r[0]["id"], 1);
+        EXPECT_EQ(r[0]["result"], Json::object());
+        EXPECT_EQ(r[1]["error"]["code"], errores::peticionNoValida);
+        EXPECT_TRUE(r[1]["id"].is_null());
+        EXPECT_EQ(r[2]["id"], 4);
+        EXPECT_EQ(r[2]["error"]["code"], errores::peticionNoValida);
+        EXPECT_EQ(r[3]["id"], 2);
+        EXPECT_FALSE(r[3]["result"].value("isError", false));
+        // An empty batch, and one of notifications alone.
+        dichos.clear();
+        const Json vacio = Json::array();
+        otro.recibir(vacio);
+        ASSERT_EQ(dichos.size(), 1u);
+        EXPECT_EQ(dichos[0]["error"]["code"], errores::peticionNoValida);
+        const Json avisos = Json::array({{{"jsonrpc", "2.0"}, {"method", "notifications/otra"}}});
+        otro.recibir(avisos);
+        EXPECT_EQ(dichos.size(), 1u);
+    }
+    // Later revisions, and no session at all: one error for the whole array, nothing runs.
+    for (const char* version : {static_cast<const char*>(nullptr), "2025-06-18", "2025-11-25"}) {
+        SCOPED_TRACE(version ? version : "sin sesión");
+        Sesion otro(version);
+        auto&& [cola, dichos] = std::tie(otro.cola, otro.dichos);
+        otro.recibir(lote);
+        ASSERT_EQ(dichos.size(), 1u);
+        EXPECT_EQ(dichos[0]["error"]["code"], errores::peticionNoValida);
+        EXPECT_TRUE(dichos[0]["id"].is_null());
+        EXPECT_TRUE(cola.cola.empty());
+    }
 }
 
 TEST_F(ServidorTest, TrasElSaludoNoHaceFaltaMeta) {
@@ -241,7 +348,7 @@ TEST_F(ServidorTest, UnaNegativaEsUnResultadoConError) {
     llamar("a", "clic", {{"n", 1}});
     ejecutor.cola[0].fin({{"ok", false},
                           {"codigo", "estado_viejo"},
-                          {"error", "Ese estado ya no vale: mira otra vez con pc_ver_ventana."}});
+                          {"error", "Ese estado ya no vale: mira otra vez con estado."}});
     const Json r = enviados.back()["result"];
     EXPECT_TRUE(r["isError"].get<bool>());
     EXPECT_EQ(r["structuredContent"],
@@ -266,57 +373,90 @@ TEST_F(ServidorTest, UnaNegativaLlevaLoQueDiceLaOrdenAdemas) {
     EXPECT_EQ(r["content"], (Json::array({{{"type", "text"}, {"text", "Parado."}}})));
 }
 
+// ver declares no output schema and its result carries no structured copy, in every revision:
+// a client that prefers the structure would pass the model the size and drop the picture.
 TEST_F(ServidorTest, VerDaLaImagenUnaVezComoBloqueDeImagen) {
-    for (const char* version : {"2025-11-25", "2025-03-26"}) {
+    for (const char* version : {"2025-11-25", "2025-03-26", "2026-07-28"}) {
         SCOPED_TRACE(version);
-        ejecutor.cola.clear();
-        iniciar(version);
-        llamar(1, "ver");
-        ejecutor.cola[0].fin({{"ok", true},
-                              {"png", "iVBORw0KGgo="},
-                              {"tamano", {800, 600}},
-                              {"escala", 1},
-                              {"caja", {0, 0, 800, 600}}});
-        const Json r = enviados.back()["result"];
+        const bool porPeticion = std::string(version) == "2026-07-28";
+        Sesion otro(porPeticion ? nullptr : version);
+        auto&& [cola, dichos] = std::tie(otro.cola, otro.dichos);
+        const Json meta = porPeticion ? META_MODERNA : Json();
+        const Json lista = {{"jsonrpc", "2.0"},
+                            {"id", 1},
+                            {"method", "tools/list"},
+                            {"params", meta.is_null() ? Json::object() : Json{{"_meta", meta}}}};
+        otro.recibir(lista);
+        EXPECT_FALSE(dichos.back()["result"]["tools"][1].contains("outputSchema"));
+        EXPECT_EQ(dichos.back()["result"]["tools"][1]["name"], "ver");
+        Json params = {{"name", "ver"}, {"arguments", Json::object()}};
+        if (!meta.is_null()) params["_meta"] = meta;
+        const Json llamada = {
+            {"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"}, {"params", params}};
+        otro.recibir(llamada);
+        ASSERT_EQ(cola.cola.size(), 1u);
+        cola.cola[0].fin({{"ok", true},
+                          {"png", "iVBORw0KGgo="},
+                          {"tamano", {800, 600}},
+                          {"escala", 1},
+                          {"caja", {0, 0, 800, 600}}});
+        const Json r = dichos.back()["result"];
         const Json resto = {{"tamano", {800, 600}}, {"escala", 1}, {"caja", {0, 0, 800, 600}}};
         ASSERT_EQ(r["content"].size(), 2u);
         EXPECT_EQ(r["content"][0],
                   (Json{{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}}));
         EXPECT_EQ(Json::parse(r["content"][1]["text"].get<std::string>()), resto);
-        if (std::string(version) == "2025-03-26")
-            EXPECT_FALSE(r.contains("structuredContent"));
-        else
-            EXPECT_EQ(r["structuredContent"], resto);
+        EXPECT_FALSE(r.contains("structuredContent"));
     }
+    iniciar();
     // Another tool's reply that happens to hold the key is left as it is.
     llamar(2, "version");
     ejecutor.cola.back().fin({{"ok", true}, {"png", "x"}});
     EXPECT_EQ(enviados.back()["result"]["content"].size(), 1u);
 }
 
-TEST_F(ServidorTest, LosAvisosNombranEstasHerramientas) {
-    iniciar();
-    llamar(1, "esperar", {{"hasta", "aparece"}, {"texto", "Guardar"}});
-    ejecutor.cola[0].fin({{"ok", true},
-                          {"hecho", false},
-                          {"ms", 5000},
-                          {"aviso", "No ha aparecido: mira la ventana con pc_ver_ventana."}});
-    EXPECT_EQ(enviados.back()["result"]["structuredContent"]["aviso"],
-              "No ha aparecido: mira la ventana con estado.");
-}
-
-TEST_F(ServidorTest, LaPrimeraRevisionNoConoceResultadosEstructurados) {
-    iniciar("2025-03-26");
-    const Json lista = pedir(1, "tools/list");
-    for (const Json& t : lista["result"]["tools"]) {
-        EXPECT_FALSE(t.contains("outputSchema"));
-        EXPECT_TRUE(t.contains("inputSchema"));
+// Each revision gets only the fields it knows: 2025-03-26 neither titles, output schemas nor
+// structured results; 2024-11-05 not even tool annotations or the message of a progress report.
+TEST_F(ServidorTest, CadaRevisionRecibeSoloLoQueConoce) {
+    for (const char* version : {"2024-11-05", "2025-03-26"}) {
+        SCOPED_TRACE(version);
+        const bool primera = std::string(version) == "2024-11-05";
+        Sesion otro(version);
+        auto&& [cola, dichos] = std::tie(otro.cola, otro.dichos);
+        const auto enviarA = [&otro](const Json& m) { otro.recibir(m); };
+        EXPECT_EQ(otro.saludo["result"]["protocolVersion"], version);
+        enviarA({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}});
+        for (const Json& t : dichos.back()["result"]["tools"]) {
+            EXPECT_FALSE(t.contains("outputSchema"));
+            EXPECT_FALSE(t.contains("title"));
+            EXPECT_TRUE(t.contains("inputSchema"));
+            EXPECT_EQ(t.contains("annotations"), !primera);
+        }
+        enviarA({{"jsonrpc", "2.0"},
+                 {"id", 2},
+                 {"method", "tools/call"},
+                 {"params",
+                  {{"name", "escribir"},
+                   {"arguments", {{"texto", "hola"}}},
+                   {"_meta", {{"progressToken", "p"}}}}}});
+        ASSERT_EQ(cola.cola.size(), 1u);
+        cola.cola[0].progreso({2, 4, "escribiendo"});
+        EXPECT_EQ(dichos.back()["params"]["progress"], 2);
+        EXPECT_EQ(dichos.back()["params"].contains("message"), !primera);
+        cola.cola[0].fin({{"ok", true}, {"hecho", true}, {"escritos", 4}});
+        const Json r = dichos.back()["result"];
+        EXPECT_FALSE(r.contains("structuredContent"));
+        EXPECT_EQ(r["content"][0]["text"], R"({"escritos":4,"hecho":true})");
+        // A refusal is still a tool error the model reads.
+        enviarA({{"jsonrpc", "2.0"},
+                 {"id", 3},
+                 {"method", "tools/call"},
+                 {"params", {{"name", "clic"}, {"arguments", {{"n", 1}}}}}});
+        cola.cola[1].fin({{"ok", false}, {"codigo", "tapado"}, {"error", "Tapado."}});
+        EXPECT_EQ(
+            dichos.back()["result"],
+            (Json{{"content", {{{"type", "text"}, {"text", "Tapado."}}}}, {"isError", true}}));
     }
-    llamar(2, "version");
-    ejecutor.cola[0].fin({{"ok", true}, {"version", "1.0.0"}});
-    const Json r = enviados.back()["result"];
-    EXPECT_FALSE(r.contains("structuredContent"));
-    EXPECT_EQ(r["content"][0]["text"], R"({"version":"1.0.0"})");
 }
 
 TEST_F(ServidorTest, LosArgumentosSoloLlevanLasClavesDelEsquema) {
@@ -341,6 +481,59 @@ TEST_F(ServidorTest, LosArgumentosSoloLlevanLasClavesDelEsquema) {
     llamar(5, "version", nullptr);
     ASSERT_EQ(ejecutor.cola.size(), 1u);
     EXPECT_EQ(ejecutor.cola[0].pedido, (Json{{"orden", "version"}}));
+}
+
+TEST_F(ServidorTest, UnArgumentoFueraDeSuEsquemaSeNiegaSinEjecutarNada) {
+    iniciar();
+    struct Caso {
+        const char* herramienta;
+        Json argumentos;
+        const char* error;  // what the refusal says the argument must be
+    };
+    const Caso casos[] = {
+        {"clic", {{"veces", 5}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"veces", 0}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"veces", 1.5}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"veces", true}}, "«veces» debe ser un número entero entre 1 y 3."},
+        {"clic", {{"n", "3"}}, "«n» debe ser un número entero entre 1 y 100000."},
+        {"clic", {{"n", nullptr}}, "«n» debe ser un número entero entre 1 y 100000."},
+        {"clic", {{"n", 1e20}}, "«n» debe ser un número entero entre 1 y 100000."},
+        {"clic", {{"x", "10"}, {"y", 5}}, "«x» debe ser un número, en puntos de pantalla."},
+        {"clic", {{"boton", "medio"}}, "«boton» debe ser uno de: izquierdo, derecho."},
+        {"clic",
+         {{"modificadores", {"cmd", "cmd"}}},
+         "«modificadores» debe ser una lista, sin repetir, de: cmd, ctrl, alt, mayus."},
+        {"clic",
+         {{"modificadores", {"shift"}}},
+         "«modificadores» debe ser una lista, sin repetir, de: cmd, ctrl, alt, mayus."},
+        {"clic",
+         {{"x", 1}, {"y", 1}, {"esperado", {{"caja", {1, 2, 3}}}}},
+         "«esperado» debe ser un objeto como el que da en_punto: hay (true o false), rol y "
+         "nombre (textos), caja ([x, y, ancho, alto])."},
+        {"escribir", {{"texto", 7}}, "«texto» debe ser un texto."},
+        {"escribir",
+         {{"texto", "a"}, {"borrar_antes", 1}},
+         "«borrar_antes» debe ser true o false."},
+        {"enfocar", {{"ventana", -1}}, "«ventana» debe ser un número entero entre 1 y 100000."},
+        {"arrastrar", {{"hasta_n", true}}, "«hasta_n» debe ser un número entero entre 1 y 100000."},
+        {"pausa", {{"ms", -3}}, "«ms» debe ser un número entero entre 0 y 5000."},
+        {"esperar", {{"hasta", "llega"}}, "«hasta» debe ser uno de: aparece, desaparece, cambia."},
+    };
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.herramienta) + " " + c.argumentos.dump());
+        const Json r =
+            pedir(++id, "tools/call", {{"name", c.herramienta}, {"arguments", c.argumentos}});
+        EXPECT_TRUE(r["result"].value("isError", false)) << r.dump();
+        EXPECT_EQ(r["result"]["structuredContent"]["codigo"], "datos") << r.dump();
+        EXPECT_EQ(r["result"]["structuredContent"]["error"],
+                  "Argumento no válido para " + std::string(c.herramienta) + ": " + c.error);
+    }
+    EXPECT_TRUE(ejecutor.cola.empty());
+    // What keeps to the schema is queued as it came; a whole number written as 2.0 is one.
+    llamar(++id, "clic", {{"n", 2.0}, {"veces", 3}, {"modificadores", {"cmd", "mayus"}}});
+    ASSERT_EQ(ejecutor.cola.size(), 1u);
+    EXPECT_EQ(ejecutor.cola[0].pedido["veces"], 3);
 }
 
 TEST_F(ServidorTest, UnaCancelacionParaSoloEsaLlamadaYNoTieneRespuesta) {
@@ -464,19 +657,27 @@ TEST(Herramientas, EsquemasCerradosYPortables) {
         SCOPED_TRACE(h.nombre);
         EXPECT_EQ(d["inputSchema"]["type"], "object");
         EXPECT_EQ(d["inputSchema"]["additionalProperties"], false);
-        EXPECT_EQ(d["outputSchema"]["type"], "object");
         EXPECT_FALSE(d["description"].get<std::string>().empty());
         comprobarEsquema(d["inputSchema"], "inputSchema");
-        comprobarEsquema(d["outputSchema"], "outputSchema");
         std::vector<std::string> propiedades;
         for (const auto& [k, _] : d["inputSchema"]["properties"].items()) propiedades.push_back(k);
         EXPECT_EQ(h.argumentos, propiedades);
-        // The refusal shape validates against every output schema.
-        EXPECT_TRUE(d["outputSchema"]["properties"].contains("codigo"));
-        EXPECT_TRUE(d["outputSchema"]["properties"].contains("error"));
+        // Built from the command's one declaration.
+        ASSERT_NE(h.parametros, nullptr);
+        EXPECT_EQ(h.parametros->size(), propiedades.size());
         const bool lee =
             std::find(soloLectura.begin(), soloLectura.end(), h.nombre) != soloLectura.end();
         EXPECT_EQ(d["annotations"]["readOnlyHint"], lee);
+        // The picture's tool declares no structure (its picture would be dropped for it).
+        if (!h.imagen.empty()) {
+            EXPECT_FALSE(d.contains("outputSchema"));
+            continue;
+        }
+        EXPECT_EQ(d["outputSchema"]["type"], "object");
+        comprobarEsquema(d["outputSchema"], "outputSchema");
+        // The refusal shape validates against every output schema.
+        EXPECT_TRUE(d["outputSchema"]["properties"].contains("codigo"));
+        EXPECT_TRUE(d["outputSchema"]["properties"].contains("error"));
     }
     EXPECT_TRUE(buscarHerramienta("parar")->inmediata);
     EXPECT_EQ(buscarHerramienta("salir"), nullptr);

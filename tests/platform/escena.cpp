@@ -26,6 +26,7 @@ TEST(Escena, RechazaConLaRutaDeLaClave) {
         {R"({"programas": [{"pid": 1, "arbol": {"AXChildren": [{}, {}, {"lento": 5}]}}]})",
          "escena.json: programas[0].arbol.AXChildren[2].lento: clave desconocida"},
         {R"({"confiabel": true})", "escena.json: confiabel: clave desconocida"},
+        {R"({"delante_congelado": 1})", "escena.json: delante_congelado: se esperaba true o false"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXChildren": [{"id": "a"}, {"id": "a"}]}}]})",
          "escena.json: programas[0].arbol.AXChildren[1].id: id repetido «a»"},
         {R"({"programas": [{"pid": 1, "arbol": {"AXTitleUIElement": {"ref": "nadie"}}}]})",

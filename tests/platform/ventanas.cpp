@@ -163,5 +163,63 @@ TEST(Ventanas, ClicActivaAunqueElProgramaNoSeDejeActivar) {
     EXPECT_EQ(nombres(*e), (Lista{"Dos A", "Dos B", "Uno", "Tres", "Panel"}));
 }
 
+// With the front application frozen as AppKit's is, the workspace catches up with the desktop
+// only at a turn of the main loop: before each job and in a sleep that turns the loop, never
+// in a plain sleep or a delayed activation coming due. The accessibility reads stay live, and
+// keys go to the application really in front.
+TEST(Ventanas, DelanteCongeladoCambiaSoloConUnaVueltaDelBucle) {
+    std::string texto = ESCENA;
+    texto.insert(texto.rfind('}'), R"(, "delante_congelado": true)");
+    auto e = cargar(texto);
+    const auto delante = [&] { return e->aplicacionDelante().value().pid; };
+    const auto focoSistema = [&] {
+        Valor v;
+        e->copiarAtributo(e->crearElementoSistema(), "AXFocusedApplication", v);
+        Pid pid = 0;
+        e->pidDeElemento(v.elemento, pid);
+        return pid;
+    };
+    e->activarAplicacion(1, OpcionActivacion::IgnorandoOtras);
+    EXPECT_EQ(focoSistema(), 1);
+    EXPECT_EQ(delante(), 2);
+    e->dormirMicros(20000);
+    EXPECT_EQ(delante(), 2);
+    e->dormirGirandoBucle(20000);
+    EXPECT_EQ(delante(), 1);
+
+    e->activarAplicacion(3, OpcionActivacion::Normal);  // comes forward 100 ms later
+    e->dormirMicros(100000);
+    EXPECT_EQ(focoSistema(), 3);
+    EXPECT_EQ(delante(), 1);
+    std::vector<Pid> vistos;
+    e->encolarEnPrincipal([&] { vistos.push_back(delante()); });
+    e->encolarEnPrincipal([&] {
+        e->ponerAtributo(e->crearElementoAplicacion(1), "AXFrontmost", Valor::deBooleano(true));
+        vistos.push_back(delante());
+    });
+    e->encolarEnPrincipal([&] { vistos.push_back(delante()); });
+    EXPECT_EQ(e->ejecutarPendientesParaPruebas(), 3u);
+    EXPECT_EQ(vistos, (std::vector<Pid>{3, 3, 1}));
+
+    // Keys reach the focused element of the application really in front.
+    auto campos = cargar(R"({"delante_congelado": true, "programas": [
+      {"pid": 1, "arbol": {"AXFrontmost": true, "AXFocusedUIElement": {"ref": "c1"},
+        "AXChildren": [{"id": "c1", "AXRole": "AXTextField", "AXValue": ""}]}},
+      {"pid": 2, "arbol": {"AXFrontmost": false, "AXFocusedUIElement": {"ref": "c2"},
+        "AXChildren": [{"id": "c2", "AXRole": "AXTextField", "AXValue": ""}]}}]})");
+    campos->activarAplicacion(2, OpcionActivacion::Normal);
+    EXPECT_EQ(campos->aplicacionDelante()->pid, 1);
+    Valor frontal;
+    campos->copiarAtributo(campos->crearElementoAplicacion(2), "AXFrontmost", frontal);
+    EXPECT_TRUE(frontal.booleano);
+    Evento letra;
+    letra.clase = Evento::Clase::Texto;
+    letra.texto = u"x";
+    campos->publicarEvento(letra);
+    Valor v;
+    campos->copiarAtributo(campos->elementoParaPruebas("c2"), "AXValue", v);
+    EXPECT_EQ(v.texto, "x");
+}
+
 }  // namespace
 }  // namespace tulma

@@ -6,15 +6,12 @@
 // Ownership: every Create and Copy result is adopted by a `Propio` and released exactly once;
 // nothing here holds a Get result beyond the call that returned it.
 
-#include <CoreFoundation/CoreFoundation.h>
-#include <CoreGraphics/CoreGraphics.h>
-#include <CoreText/CoreText.h>
-#include <ImageIO/ImageIO.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "dibujo/lienzo_interno.h"
+#include "dibujo/macos/sistema_dibujo.h"
 
 namespace tulma {
 
@@ -202,16 +199,44 @@ public:
         CGContextRestoreGState(c);
     }
 
+    // The picture as an RGB PNG with unfiltered rows, as the other backend writes it: every
+    // picture is opaque (its background is), so the alpha byte is skipped, and an opaque
+    // premultiplied colour is the colour itself. Letting the encoder try every row filter costs
+    // several times the whole encoding for a file a few per cent smaller.
     std::vector<std::uint8_t> png() override {
         CGContextFlush(ctx_.get());
-        const Propio<CGImageRef> imagen(CGBitmapContextCreateImage(ctx_.get()));
+        // No copy and no release callback: the image is encoded and dropped before the memory
+        // can change.
+        const Propio<CGDataProviderRef> pixeles(CGDataProviderCreateWithData(
+            nullptr, memoria_.data(), memoria_.size() * sizeof(std::uint32_t), nullptr));
+        if (!pixeles) return {};
+        const Propio<CGImageRef> imagen(
+            CGImageCreate(static_cast<size_t>(ancho_), static_cast<size_t>(alto_), 8, 32,
+                          static_cast<size_t>(paso_), espacio_.get(), FORMATO_OPACO, pixeles.get(),
+                          nullptr, false, kCGRenderingIntentDefault));
         if (!imagen) return {};
+        const SInt64 sinFiltro = IMAGEIO_PNG_FILTER_NONE;
+        const Propio<CFNumberRef> filtro(
+            CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &sinFiltro));
+        if (!filtro) return {};
+        const void* clavePng[] = {kCGImagePropertyPNGCompressionFilter};
+        const void* valorPng[] = {filtro.get()};
+        const Propio<CFDictionaryRef> opcionesPng(
+            CFDictionaryCreate(kCFAllocatorDefault, clavePng, valorPng, 1,
+                               &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+        if (!opcionesPng) return {};
+        const void* clave[] = {kCGImagePropertyPNGDictionary};
+        const void* valor[] = {opcionesPng.get()};
+        const Propio<CFDictionaryRef> propiedades(
+            CFDictionaryCreate(kCFAllocatorDefault, clave, valor, 1, &kCFTypeDictionaryKeyCallBacks,
+                               &kCFTypeDictionaryValueCallBacks));
+        if (!propiedades) return {};
         const Propio<CFMutableDataRef> datos(CFDataCreateMutable(kCFAllocatorDefault, 0));
         if (!datos) return {};
         const Propio<CGImageDestinationRef> destino(
             CGImageDestinationCreateWithData(datos.get(), CFSTR("public.png"), 1, nullptr));
         if (!destino) return {};
-        CGImageDestinationAddImage(destino.get(), imagen.get(), nullptr);
+        CGImageDestinationAddImage(destino.get(), imagen.get(), propiedades.get());
         if (!CGImageDestinationFinalize(destino.get())) return {};
         const UInt8* p = CFDataGetBytePtr(datos.get());
         return std::vector<std::uint8_t>(p, p + CFDataGetLength(datos.get()));

@@ -75,6 +75,14 @@ std::optional<std::vector<Objeto>> listaObjetos(DBusMessage* r, const std::strin
     return r2;
 }
 
+// A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
+// application itself is one of its windows, whatever role it gives.
+void comoVentana(const Objeto& o, Nodo& n) {
+    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
+        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
+        n.rol = ATSPI_ROLE_FRAME;
+}
+
 void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, Nodo& n) {
     std::size_t i = 0;
     const auto siguiente = [&](Parte p) -> DBusMessage* { return (partes & p) ? r[i++] : nullptr; };
@@ -97,11 +105,7 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
             n.vivo = true;
         }
     }
-    // A plain widget shown as a window is a filler or panel in Qt's tree; a child of the
-    // application itself is one of its windows, whatever role it gives.
-    if (n.rol && n.padre && n.padre->ruta == RUTA_RAIZ && o.ruta != RUTA_RAIZ &&
-        es(*n.rol, {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL}))
-        n.rol = ATSPI_ROLE_FRAME;
+    comoVentana(o, n);
     if (DBusMessage* m = siguiente(P_ESTADOS);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
         DBusMessageIter a;
@@ -381,24 +385,149 @@ void leerRespuestas1(const Bus::Lote& lote, std::size_t desde, std::uint32_t par
 
 void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
                   std::vector<Nodo>& nodos);
+void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2& p, int esperaMs);
+void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n);
+
+// Whether a node's second round can go out with its first: the cache gave all its plan rests on
+// (role, interfaces, parent and, where asked, the children).
+bool segundaConPrimera(std::uint32_t partes, std::uint32_t omitir) {
+    constexpr std::uint32_t plan = P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES;
+    return (omitir & plan) == plan && (!(partes & P_HIJOS) || (omitir & P_HIJOS));
+}
 
 }  // namespace
 
 std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_t partes,
-                                         int esperaMs) {
+                                         int esperaMs, std::uint32_t omitir, const Nodo* previo) {
     auto lote = std::make_unique<Bus::Lote>(bus);
-    enviarRonda1(*lote, o, partesCompletas(partes), esperaMs);
+    partes = partesCompletas(partes);
+    enviarRonda1(*lote, o, partes & ~omitir, esperaMs);
+    if (previo && segundaConPrimera(partes, omitir))
+        enviarRonda2(*lote, o, *previo, planRonda2(*previo, partes), esperaMs);
     return lote;
 }
 
 void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t partes,
-                      int esperaMs, Nodo& nodo) {
+                      int esperaMs, Nodo& nodo, std::uint32_t omitir) {
     partes = partesCompletas(partes);
     lote.esperar();
     std::vector<Nodo> nodos(1);
-    leerRespuestas1(lote, 0, partes, o, nodos[0]);
-    segundaRonda(bus, {o}, partes, esperaMs, nodos);
+    if (omitir) nodos[0] = std::move(nodo);
+    const bool junta = omitir && segundaConPrimera(partes, omitir);
+    const Ronda2 plan = junta ? planRonda2(nodos[0], partes) : Ronda2{};
+    leerRespuestas1(lote, 0, partes & ~omitir, o, nodos[0]);
+    if (junta)
+        leerRonda2(lote, llamadasRonda1(partes & ~omitir), plan, o, nodos[0]);
+    else
+        segundaRonda(bus, {o}, partes, esperaMs, nodos);
     nodo = std::move(nodos[0]);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::leer(Bus& bus, const std::string& nombreBus,
+                                                     int esperaMs, std::size_t tope) {
+    Mensaje r = bus.tantear(
+        Llamada({nombreBus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems"),
+        esperaMs);
+    return deRespuesta(r.get(), nombreBus, tope);
+}
+
+std::optional<CacheAplicacion> CacheAplicacion::deRespuesta(DBusMessage* r,
+                                                            const std::string& nombreBus,
+                                                            std::size_t tope) {
+    DBusMessageIter it;
+    if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    CacheAplicacion c;
+    c.bus_ = nombreBus;
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&it, &a);
+    // ((so)(so)(so)iiassusau): the object, its application, its parent, its place among the
+    // parent's children, its child count, interfaces, name, role, description and states. An
+    // entry of any other form makes the whole list unusable.
+    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
+        if (c.fichas_.size() >= tope) return std::nullopt;
+        DBusMessageIter e;
+        dbus_message_iter_recurse(&a, &e);
+        dbus_message_iter_next(&a);
+        const auto o = leer::objeto(e, nombreBus);
+        const auto app = leer::objeto(e, nombreBus);
+        auto padre = leer::objeto(e, nombreBus);
+        const auto indice = leer::entero(e);
+        const auto hijos = leer::entero(e);
+        if (!o || !app || !padre || !indice || !hijos ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        Ficha f;
+        DBusMessageIter is;
+        dbus_message_iter_recurse(&e, &is);
+        while (const auto i = leer::cadena(is)) f.interfaces |= interfazDe(*i);
+        dbus_message_iter_next(&e);
+        auto nombre = leer::cadena(e);
+        const auto rol = leer::entero(e);
+        auto descripcion = leer::cadena(e);
+        if (!nombre || !rol || !descripcion ||
+            dbus_message_iter_get_arg_type(&e) != DBUS_TYPE_ARRAY)
+            return std::nullopt;
+        DBusMessageIter es;
+        dbus_message_iter_recurse(&e, &es);
+        const auto bajo = leer::entero(es);
+        const auto alto = leer::entero(es);
+        if (!bajo || !alto) return std::nullopt;
+        // Only the application's own objects: one of another connection in its list is a lie.
+        if (o->bus != nombreBus || o->ruta.empty() || o->ruta == RUTA_NULA) continue;
+        // Only the application itself has a parent elsewhere (the registry), as a read says.
+        if (padre->bus != nombreBus && o->ruta != RUTA_RAIZ) padre.reset();
+        f.padre = std::move(padre);
+        f.hijos = *hijos;
+        f.nombre = std::move(*nombre);
+        f.descripcion = std::move(*descripcion);
+        if (*rol >= 0 && *rol < ATSPI_ROLE_LAST_DEFINED) f.rol = static_cast<std::uint32_t>(*rol);
+        f.estados = (static_cast<std::uint64_t>(*alto & 0xffffffff) << 32) |
+                    static_cast<std::uint64_t>(*bajo & 0xffffffff);
+        c.fichas_[o->ruta] = std::move(f);
+    }
+    return c;
+}
+
+std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, Nodo& n) const {
+    if (o.bus != bus_) return 0;
+    const auto it = fichas_.find(o.ruta);
+    if (it == fichas_.end()) return 0;
+    const Ficha& f = it->second;
+    std::uint32_t hecho = 0;
+    if (partes & P_ACCESIBLE) {
+        n.nombre = f.nombre;
+        n.descripcion = f.descripcion;
+        n.padre = f.padre;
+        hecho |= P_ACCESIBLE;
+    }
+    // The role of an editable or text object is always asked afresh: such an object may turn
+    // into a password field at any moment, and the role decides whether its text is read.
+    if ((partes & P_ROL) && !(f.interfaces & I_TEXTO_EDITABLE) &&
+        !(f.rol && esRolDeTexto(*f.rol))) {
+        n.rol = f.rol;
+        hecho |= P_ROL;
+    }
+    if (partes & P_ESTADOS) {
+        n.estados = f.estados;
+        n.conEstados = true;
+        hecho |= P_ESTADOS;
+    }
+    if (partes & P_INTERFACES) {
+        n.interfaces = f.interfaces;
+        hecho |= P_INTERFACES;
+    }
+    // Of the children the list tells only that there are none: the objects it names under a
+    // parent may be gone or in another order (GTK 4 keeps objects no longer shown, GTK 3 places
+    // some apart from where the parent lists them), so any children are asked of the parent.
+    // The application itself is always asked.
+    if ((partes & P_HIJOS) && f.hijos == 0 && o.ruta != RUTA_RAIZ) {
+        n.hijos = std::vector<Objeto>{};
+        hecho |= P_HIJOS;
+    }
+    comoVentana(o, n);
+    if (hecho) n.vivo = true;
+    return hecho;
 }
 
 void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
@@ -416,96 +545,98 @@ void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t parte
 
 namespace {
 
+void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2& p, int esperaMs) {
+    const auto llamar = [&](const Objeto& d, const char* interfaz, const char* metodo) {
+        return Llamada(d, interfaz, metodo);
+    };
+    if (p.texto)
+        lote.enviar(std::move(llamar(o, "org.a11y.atspi.Text", "GetText").entero(0).entero(-1)),
+                    esperaMs);
+    if (p.valor) {
+        lote.enviar(propiedad(o, I_VALOR_DBUS, "CurrentValue"), esperaMs);
+        lote.enviar(propiedad(o, I_VALOR_DBUS, "MinimumIncrement"), esperaMs);
+    }
+    if (p.marcador) lote.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
+    if (p.etiqueta) lote.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
+    if (p.padre) lote.enviar(llamar(*n.padre, I_ACCESIBLE, "GetRole"), esperaMs);
+    for (std::size_t h = 0; h < p.hijos; ++h)
+        lote.enviar(llamar((*n.hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
+    if (p.cursor) lote.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
+}
+
+void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n) {
+    DBusMessageIter it;
+    if (p.texto && primerArgumento(lote.respuesta(k++), it)) n.texto = leer::cadena(it);
+    if (p.valor) {
+        DBusMessageIter v;
+        if (variante(lote.respuesta(k++), v)) n.valor = leer::real(v);
+        if (variante(lote.respuesta(k++), v)) n.incremento = leer::real(v);
+    }
+    if (p.marcador) {
+        // a{ss}, not a{sv}: read by hand.
+        DBusMessage* m = lote.respuesta(k++);
+        if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+            DBusMessageIter a;
+            dbus_message_iter_recurse(&it, &a);
+            while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
+                DBusMessageIter e;
+                dbus_message_iter_recurse(&a, &e);
+                const auto clave = leer::cadena(e);
+                const auto valor = leer::cadena(e);
+                if (clave && valor && *clave == "placeholder-text") n.marcador = *valor;
+                dbus_message_iter_next(&a);
+            }
+        }
+    }
+    if (p.etiqueta) {
+        // a(ua(so)): the relation type and its targets.
+        DBusMessage* m = lote.respuesta(k++);
+        if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+            DBusMessageIter a;
+            dbus_message_iter_recurse(&it, &a);
+            while (!n.etiqueta && dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
+                DBusMessageIter s;
+                dbus_message_iter_recurse(&a, &s);
+                const auto tipo = leer::entero(s);
+                if (tipo && *tipo == ATSPI_RELATION_LABELLED_BY &&
+                    dbus_message_iter_get_arg_type(&s) == DBUS_TYPE_ARRAY) {
+                    DBusMessageIter objetivos;
+                    dbus_message_iter_recurse(&s, &objetivos);
+                    n.etiqueta = leer::objeto(objetivos, o.bus);
+                    if (n.etiqueta && n.etiqueta->bus != o.bus) n.etiqueta.reset();
+                }
+                dbus_message_iter_next(&a);
+            }
+        }
+    }
+    if (p.padre && primerArgumento(lote.respuesta(k++), it))
+        if (const auto r2 = leer::entero(it)) n.rolPadre = static_cast<std::uint32_t>(*r2);
+    for (std::size_t h = 0; h < p.hijos; ++h)
+        if (primerArgumento(lote.respuesta(k++), it))
+            if (const auto r2 = leer::entero(it);
+                r2 && (*r2 == ATSPI_ROLE_TEXT || *r2 == ATSPI_ROLE_ENTRY))
+                n.comboEditable = true;
+    if (p.cursor) {
+        DBusMessageIter v;
+        if (variante(lote.respuesta(k++), v)) n.cursor = leer::entero(v);
+    }
+}
+
 void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
                   std::vector<Nodo>& nodos) {
-    const auto llamar = [&](const Objeto& o, const char* interfaz, const char* metodo) {
-        return Llamada(o, interfaz, metodo);
-    };
     // The second round: only what the first said the node has.
     Bus::Lote lote2(bus);
     std::vector<Ronda2> planes(objetos.size());
     std::vector<std::size_t> inicio(objetos.size());
     for (std::size_t i = 0; i < objetos.size(); ++i) {
-        const Objeto& o = objetos[i];
-        const Ronda2 p = planes[i] = planRonda2(nodos[i], partes);
+        planes[i] = planRonda2(nodos[i], partes);
         inicio[i] = lote2.tamano();
-        if (p.texto)
-            lote2.enviar(
-                std::move(llamar(o, "org.a11y.atspi.Text", "GetText").entero(0).entero(-1)),
-                esperaMs);
-        if (p.valor) {
-            lote2.enviar(propiedad(o, I_VALOR_DBUS, "CurrentValue"), esperaMs);
-            lote2.enviar(propiedad(o, I_VALOR_DBUS, "MinimumIncrement"), esperaMs);
-        }
-        if (p.marcador) lote2.enviar(llamar(o, I_ACCESIBLE, "GetAttributes"), esperaMs);
-        if (p.etiqueta) lote2.enviar(llamar(o, I_ACCESIBLE, "GetRelationSet"), esperaMs);
-        if (p.padre) lote2.enviar(llamar(*nodos[i].padre, I_ACCESIBLE, "GetRole"), esperaMs);
-        for (std::size_t h = 0; h < p.hijos; ++h)
-            lote2.enviar(llamar((*nodos[i].hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
-        if (p.cursor) lote2.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
+        enviarRonda2(lote2, objetos[i], nodos[i], planes[i], esperaMs);
     }
     if (lote2.tamano() == 0) return;
     lote2.esperar();
-    for (std::size_t i = 0; i < objetos.size(); ++i) {
-        Nodo& n = nodos[i];
-        const Ronda2& p = planes[i];
-        std::size_t k = inicio[i];
-        DBusMessageIter it;
-        if (p.texto && primerArgumento(lote2.respuesta(k++), it)) n.texto = leer::cadena(it);
-        if (p.valor) {
-            DBusMessageIter v;
-            if (variante(lote2.respuesta(k++), v)) n.valor = leer::real(v);
-            if (variante(lote2.respuesta(k++), v)) n.incremento = leer::real(v);
-        }
-        if (p.marcador) {
-            // a{ss}, not a{sv}: read by hand.
-            DBusMessage* m = lote2.respuesta(k++);
-            if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
-                DBusMessageIter a;
-                dbus_message_iter_recurse(&it, &a);
-                while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_DICT_ENTRY) {
-                    DBusMessageIter e;
-                    dbus_message_iter_recurse(&a, &e);
-                    const auto clave = leer::cadena(e);
-                    const auto valor = leer::cadena(e);
-                    if (clave && valor && *clave == "placeholder-text") n.marcador = *valor;
-                    dbus_message_iter_next(&a);
-                }
-            }
-        }
-        if (p.etiqueta) {
-            // a(ua(so)): the relation type and its targets.
-            DBusMessage* m = lote2.respuesta(k++);
-            if (primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
-                DBusMessageIter a;
-                dbus_message_iter_recurse(&it, &a);
-                while (!n.etiqueta && dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRUCT) {
-                    DBusMessageIter s;
-                    dbus_message_iter_recurse(&a, &s);
-                    const auto tipo = leer::entero(s);
-                    if (tipo && *tipo == ATSPI_RELATION_LABELLED_BY &&
-                        dbus_message_iter_get_arg_type(&s) == DBUS_TYPE_ARRAY) {
-                        DBusMessageIter objetivos;
-                        dbus_message_iter_recurse(&s, &objetivos);
-                        n.etiqueta = leer::objeto(objetivos, objetos[i].bus);
-                        if (n.etiqueta && n.etiqueta->bus != objetos[i].bus) n.etiqueta.reset();
-                    }
-                    dbus_message_iter_next(&a);
-                }
-            }
-        }
-        if (p.padre && primerArgumento(lote2.respuesta(k++), it))
-            if (const auto r2 = leer::entero(it)) n.rolPadre = static_cast<std::uint32_t>(*r2);
-        for (std::size_t h = 0; h < p.hijos; ++h)
-            if (primerArgumento(lote2.respuesta(k++), it))
-                if (const auto r2 = leer::entero(it);
-                    r2 && (*r2 == ATSPI_ROLE_TEXT || *r2 == ATSPI_ROLE_ENTRY))
-                    n.comboEditable = true;
-        if (p.cursor) {
-            DBusMessageIter v;
-            if (variante(lote2.respuesta(k++), v)) n.cursor = leer::entero(v);
-        }
-    }
+    for (std::size_t i = 0; i < objetos.size(); ++i)
+        leerRonda2(lote2, inicio[i], planes[i], objetos[i], nodos[i]);
 }
 
 }  // namespace

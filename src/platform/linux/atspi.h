@@ -3,6 +3,7 @@
 // reads are sent together and waited for once.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,12 +112,51 @@ void leerNodos(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t parte
 // The same read split in two, so that many nodes' first rounds can be on their way before any
 // is awaited: `enviarLectura` queues the calls (the caller flushes), `completarLectura` waits
 // for them and makes the second round.
+// `omitir` names first-round parts already filled in `nodo` (from the application's cache),
+// which are not asked again; where it is not 0, `previo` is that node as filled, and the second
+// round goes out with the first where the cache gave what it rests on.
 std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_t partes,
-                                         int esperaMs);
+                                         int esperaMs, std::uint32_t omitir = 0,
+                                         const Nodo* previo = nullptr);
 void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t partes,
-                      int esperaMs, Nodo& nodo);
+                      int esperaMs, Nodo& nodo, std::uint32_t omitir = 0);
 // The parts a read really fetches for the parts asked (some need others).
 std::uint32_t partesCompletas(std::uint32_t partes);
+
+// An application's own list of its objects (the accessibility cache), read in one call: of
+// each object its parent, its place among its parent's children, its child count, interfaces,
+// name, role, description and states, as the application gives them at that moment. It serves
+// a walk's first round for every object it lists: only the extents, the children of a parent
+// and the role of a text object are then asked of each.
+class CacheAplicacion {
+public:
+    // Asks the application on `bus` for its list. Empty when it does not answer, answers in
+    // another form, or lists more than `tope` objects (for such an application a walk of one
+    // window is cheaper).
+    static std::optional<CacheAplicacion> leer(Bus& bus, const std::string& nombreBus, int esperaMs,
+                                               std::size_t tope);
+    // The same from a reply already there.
+    static std::optional<CacheAplicacion> deRespuesta(DBusMessage* respuesta,
+                                                      const std::string& nombreBus,
+                                                      std::size_t tope);
+    // Fills into `nodo` the first-round parts of `partes` that the list holds for `o`, and
+    // returns them: 0 when `o` is not listed.
+    std::uint32_t rellenar(const Objeto& o, std::uint32_t partes, Nodo& nodo) const;
+    std::size_t tamano() const { return fichas_.size(); }
+    bool contiene(const Objeto& o) const { return o.bus == bus_ && fichas_.count(o.ruta); }
+
+private:
+    struct Ficha {
+        std::optional<Objeto> padre;
+        std::int64_t hijos = -1;
+        std::uint32_t interfaces = 0;
+        std::string nombre, descripcion;
+        std::optional<std::uint32_t> rol;
+        std::uint64_t estados = 0;
+    };
+    std::string bus_;
+    std::map<std::string, Ficha> fichas_;  // by path
+};
 
 // `desplazamiento`, when given, is added to the node's extents (GTK 4 gives them relative to
 // its window).

@@ -223,6 +223,16 @@ Mensaje Bus::llamar(Llamada&& llamada, int esperaMs) {
     return Mensaje(r);
 }
 
+Mensaje Bus::tantear(Llamada&& llamada, int esperaMs) {
+    Mensaje m = llamada.soltar();
+    if (!m || !dbus_connection_get_is_connected(c_) || mudo(destinoDe(m.get()))) return {};
+    DBusError e;
+    dbus_error_init(&e);
+    DBusMessage* r = dbus_connection_send_with_reply_and_block(c_, m.get(), esperaMs, &e);
+    dbus_error_free(&e);
+    return Mensaje(r);
+}
+
 Bus::Lote::~Lote() {
     for (DBusPendingCall* p : pendientes_) {
         if (!p) continue;
@@ -240,7 +250,7 @@ std::size_t Bus::Lote::enviar(Llamada&& llamada, int esperaMs) {
         p = nullptr;
     pendientes_.push_back(p);
     destinos_.push_back(std::move(destino));
-    esperaMs_ = std::max(esperaMs_, esperaMs);
+    fin_ = std::max(fin_, ahoraMs() + esperaMs);
     return pendientes_.size() - 1;
 }
 
@@ -248,7 +258,7 @@ void Bus::Lote::esperar() {
     dbus_connection_flush(bus_.c_);
     respuestas_.resize(pendientes_.size());
     // One wait for the whole batch: replies are read as they come, whichever call they answer.
-    const double fin = ahoraMs() + esperaMs_;
+    const double fin = fin_;
     for (;;) {
         const bool faltan = std::any_of(pendientes_.begin(), pendientes_.end(), [](auto* p) {
             return p && !dbus_pending_call_get_completed(p);

@@ -64,7 +64,7 @@ private:
 inline constexpr int ESPERA_BUS_MS = 600;
 
 // The longest string taken from any reply, in bytes; the rest is dropped as it is read.
-inline constexpr std::size_t TOPE_CADENA = 16 * 1024;
+inline constexpr std::size_t TOPE_CADENA = std::size_t{16} * 1024;
 
 // Readers over one reply: each checks the type at the iterator and advances past what it read.
 // They return empty when the type is not the one asked for.
@@ -94,11 +94,14 @@ public:
 
     // Sends one call and waits for its reply up to `esperaMs`; empty on any failure.
     Mensaje llamar(Llamada&& llamada, int esperaMs);
+    // The same for a call the caller can do without, which a busy application may take long to
+    // answer: running out its timeout leaves the connection as it was, not silent.
+    Mensaje tantear(Llamada&& llamada, int esperaMs);
 
     // Calls sent together: `enviar` queues each call (nothing is waited for), `esperar` flushes
     // and then collects the replies, waiting for all of them together no longer than the
-    // longest timeout of the batch. A call whose reply has not come by then is a null reply,
-    // and its connection is silent.
+    // latest call's timeout, counted from when it was queued. A call whose reply has not come by
+    // then is a null reply, and its connection is silent.
     class Lote {
     public:
         explicit Lote(Bus& bus) : bus_(bus) {}
@@ -117,7 +120,7 @@ public:
         std::vector<DBusPendingCall*> pendientes_;
         std::vector<std::string> destinos_;
         std::vector<Mensaje> respuestas_;
-        int esperaMs_ = 0;
+        double fin_ = 0;  // when the last call's timeout runs out, in ms of the steady clock
     };
 
     // The process behind a connection name, asked of the bus itself and kept per name.

@@ -43,11 +43,17 @@ constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
 constexpr double VIGENCIA_ADELANTO_MS = 250;
+constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
 constexpr double VIGENCIA_LEIDO_MS = 100;
 constexpr std::size_t TOPE_LEIDOS = 20000;
+// An application listing more objects than this in its cache is walked node by node instead:
+// one window's walk is then cheaper than the whole list.
+constexpr std::size_t TOPE_CACHE = 5000;
+// A cache this small is cheap whatever share of it a walk uses.
+constexpr std::size_t TOPE_CACHE_PEQUENA = 300;
 
 // The core's modifier flags.
 constexpr std::uint64_t F_MAYUS = 0x20000, F_CTRL = 0x40000, F_ALT = 0x80000, F_CMD = 0x100000;
@@ -152,6 +158,9 @@ struct Programas {
     double hecho = -1e18;
     std::vector<std::pair<std::string, Pid>> buses;  // registry order
     std::vector<DatosVentana> ventanas;              // front first
+    // The applications' names, asked as they are needed and kept with the lists; "" where
+    // none came.
+    std::map<std::string, std::string> nombres;
 };
 
 class PlataformaLinux final : public Plataforma {
@@ -452,10 +461,10 @@ public:
                     break;
                 }
                 const auto hijo = leer::objeto(it, actual.bus);
-                // The answer must be the application's own object: the deepest one it names
-                // elsewhere is no answer.
-                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual ||
-                    hijo->bus != actual.bus) {
+                // The answer must be the application's own object: one it names elsewhere says
+                // nothing of what lies there.
+                if (hijo && hijo->bus != actual.bus) break;
+                if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
                     alFondo = true;
                     break;
                 }
@@ -531,6 +540,10 @@ public:
     // --- Applications, screens, files, process ------------------------------------------
     std::vector<Aplicacion> aplicaciones() override {
         const Programas& p = programas();
+        // Every application's name, asked all at once.
+        std::vector<std::string> buses;
+        for (const auto& [bus, _] : p.buses) buses.push_back(bus);
+        nombrar(buses);
         std::vector<Aplicacion> r;
         std::set<Pid> vistos;
         for (const auto& [bus, pid] : p.buses)
@@ -603,6 +616,7 @@ public:
     void dormirMicros(std::int64_t microsegundos) override {
         // Whoever waits wants to see what changed meanwhile.
         leidos_.clear();
+        olvidarCaches();
         if (microsegundos <= 0) return;
         timespec t{static_cast<time_t>(microsegundos / 1000000),
                    static_cast<long>((microsegundos % 1000000) * 1000)};
@@ -689,17 +703,21 @@ private:
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
         std::shared_ptr<std::deque<Objeto>> hermanos;
+        // The application's cache, where the focus search of this job has just read it.
+        const CacheAplicacion* cache = cacheLeida(o.bus);
         if (it != adelantos_.end() && it->second.partes == partes &&
             ahora - it->second.enviado <= VIGENCIA_ADELANTO_MS) {
             Adelanto a = std::move(it->second);
             adelantos_.erase(it);
             hermanos = a.hermanos;
-            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo);
+            nodo = std::move(a.previo);
+            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
             recordar(o, partes, nodo);
         } else {
             if (it != adelantos_.end()) adelantos_.erase(it);
-            leerUno(o, partes, nodo);
+            leerUno(o, partes, nodo, cache);
         }
+        if (cache && cache->contiene(o)) ++servidas_[o.bus];
         if (oculto(o, nodo)) {
             // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
             nodo.extension.reset();
@@ -710,8 +728,12 @@ private:
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
             if (h.bus != o.bus || adelantos_.count(h) || adelantos_.size() >= TOPE_ADELANTOS)
                 return;
+            Nodo previo;
+            const std::uint32_t omitir =
+                cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
+            auto lote = enviarLectura(*bus_, h, partes, esperaDe(h), omitir, &previo);
             adelantos_.emplace(
-                h, Adelanto{partes, enviado, enviarLectura(*bus_, h, partes, esperaDe(h)), resto});
+                h, Adelanto{partes, enviado, std::move(lote), resto, omitir, std::move(previo)});
         };
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
@@ -747,13 +769,38 @@ private:
         adelantos_.clear();
         geometrias_.clear();
         leidos_.clear();
+        olvidarCaches();
+    }
+
+    // Drops the caches read. One that served a walk fewer than a third of the objects it
+    // listed lists much more than the application's windows show: that application is walked
+    // node by node from then on, the whole list costing more than a walk of one window.
+    void olvidarCaches() {
+        for (const auto& [bus, servidas] : servidas_)
+            if (const auto it = caches_.find(bus); it != caches_.end() && it->second.second) {
+                const std::size_t tamano = it->second.second->tamano();
+                if (tamano > TOPE_CACHE_PEQUENA && servidas * 3 < tamano) sinCache_.insert(bus);
+            }
+        servidas_.clear();
+        caches_.clear();
     }
 
     // A node read a moment ago in the same job, with no effect and no wait since, is not
-    // asked again: the naming rules and checks read the nodes the walk has just read.
-    void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
+    // asked again: the naming rules and checks read the nodes the walk has just read. What the
+    // application's cache gives of it, when one is passed, is not asked either.
+    void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo,
+                 const CacheAplicacion* cache = nullptr) {
         partes = partesCompletas(partes);
         if (recordado(o, partes, nodo)) return;
+        if (cache) {
+            nodo = Nodo{};
+            if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
+                auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir, &nodo);
+                completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
+                recordar(o, partes, nodo);
+                return;
+            }
+        }
         std::vector<Nodo> nodos;
         leerNodos(*bus_, {o}, partes, esperaDe(o), nodos);
         nodo = std::move(nodos[0]);
@@ -899,11 +946,15 @@ private:
     // The application's windows, the active one first, then those on screen.
     std::vector<Objeto> ventanasDeApp(const std::string& bus) {
         Nodo raiz;
-        leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz);
+        const CacheAplicacion* cache = cacheLeida(bus);
+        leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz, cache);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        leerNodos(*bus_, *raiz.hijos, P_ACCESIBLE | P_ROL | P_ESTADOS, esperaDe({bus, RUTA_RAIZ}),
-                  nodos);
+        const std::uint32_t partes = P_ACCESIBLE | P_ROL | P_ESTADOS;
+        if (cache)
+            leerNivel(bus, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
+        else
+            leerNodos(*bus_, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
             const Nodo& n = nodos[i];
@@ -956,6 +1007,8 @@ private:
     // The focused element of an application: its active window searched level by level, every
     // node of a level asked at once, into the children of the nodes that show.
     std::optional<Objeto> focoDe(const std::string& bus) {
+        // The cache read here serves this job's walk as well.
+        cacheDe(bus);
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
         std::vector<Objeto> nivel = {ventanas.front()};
@@ -963,7 +1016,7 @@ private:
         const int espera = esperaDe({bus, RUTA_RAIZ});
         while (!nivel.empty() && vistos < TOPE_BUSQUEDA_FOCO) {
             std::vector<Nodo> nodos;
-            leerNodos(*bus_, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
+            leerNivel(bus, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
             vistos += nivel.size();
             std::vector<Objeto> siguiente;
             for (std::size_t i = 0; i < nodos.size(); ++i) {
@@ -983,6 +1036,93 @@ private:
             nivel = std::move(siguiente);
         }
         return std::nullopt;
+    }
+
+    // The application's cache, read once in a job for a GTK application (whose cache lists
+    // what its windows hold, and answers in one call what a walk asks node by node). It is
+    // kept for one walk (a walk's first nodes are as old by its end) and dropped with the
+    // readings sent ahead at every effect, wait and job's end; read once, it is not read again
+    // in the same job. Empty where there is none.
+    const CacheAplicacion* cacheDe(const std::string& bus) {
+        if (const auto it = caches_.find(bus); it != caches_.end()) return cacheLeida(bus);
+        if (sinCache_.count(bus)) return nullptr;
+        if (!esGtk(bus)) {
+            sinCache_.insert(bus);
+            return nullptr;
+        }
+        auto c = CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE);
+        // An application whose cache is too large, not in the known form or not answered is
+        // walked node by node from then on.
+        if (!c) sinCache_.insert(bus);
+        caches_[bus] = {relojMs(),
+                        c ? std::make_shared<const CacheAplicacion>(std::move(*c)) : nullptr};
+        return cacheLeida(bus);
+    }
+
+    // The cache already read in this job, while fresh.
+    const CacheAplicacion* cacheLeida(const std::string& bus) {
+        const auto it = caches_.find(bus);
+        if (it == caches_.end() || !it->second.second ||
+            relojMs() - it->second.first > VIGENCIA_CACHE_MS)
+            return nullptr;
+        return it->second.second.get();
+    }
+
+    // A level of nodes read for first-round parts only: those the application's cache gives
+    // whole come from it, the rest are asked together.
+    void leerNivel(const std::string& bus, const std::vector<Objeto>& objetos, std::uint32_t partes,
+                   int espera, std::vector<Nodo>& nodos) {
+        const CacheAplicacion* cache = cacheDe(bus);
+        if (!cache) {
+            leerNodos(*bus_, objetos, partes, espera, nodos);
+            return;
+        }
+        partes = partesCompletas(partes);
+        nodos.assign(objetos.size(), Nodo{});
+        std::vector<Objeto> faltan;
+        std::vector<std::size_t> donde;
+        for (std::size_t i = 0; i < objetos.size(); ++i) {
+            if (cache->rellenar(objetos[i], partes, nodos[i]) == partes) continue;
+            nodos[i] = Nodo{};
+            faltan.push_back(objetos[i]);
+            donde.push_back(i);
+        }
+        if (faltan.empty()) return;
+        std::vector<Nodo> leidos;
+        leerNodos(*bus_, faltan, partes, espera, leidos);
+        for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
+    }
+
+    // Whether the application is built with GTK 3 or 4, from its toolkit's name and version;
+    // asked once per connection.
+    bool esGtk(const std::string& bus) {
+        if (const auto it = gtk_.find(bus); it != gtk_.end()) return it->second;
+        const bool gtk = toolkitGtk(bus);
+        if (gtk_.size() > 1000) gtk_.clear();
+        gtk_[bus] = gtk;
+        return gtk;
+    }
+
+    bool toolkitGtk(const std::string& bus) {
+        Bus::Lote lote(*bus_);
+        for (const char* propiedad : {"ToolkitName", "Version"})
+            lote.enviar(
+                std::move(Llamada({bus, RUTA_RAIZ}, "org.freedesktop.DBus.Properties", "Get")
+                              .cadena("org.a11y.atspi.Application")
+                              .cadena(propiedad)),
+                esperaDe({bus, RUTA_RAIZ}));
+        lote.esperar();
+        std::string valores[2];
+        for (std::size_t i = 0; i < 2; ++i) {
+            DBusMessageIter it, v;
+            if (!primerArgumento(lote.respuesta(i), it) || !leer::abrirVariante(it, v))
+                return false;
+            valores[i] = leer::cadena(v).value_or("");
+        }
+        std::transform(valores[0].begin(), valores[0].end(), valores[0].begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return valores[0] == "gtk" &&
+               (valores[1].starts_with("3.") || valores[1].starts_with("4."));
     }
 
     // --- Windows and their X counterparts ----------------------------------------------
@@ -1118,16 +1258,37 @@ private:
         const double ahora = relojMs();
         if (ahora - programas_.hecho < VIGENCIA_PROGRAMAS_MS) return programas_;
         Programas p;
+        // The registry is asked while the X server lists the windows, and the applications'
+        // names are asked all at once.
+        const Objeto raiz{BUS_REGISTRO, RUTA_RAIZ};
         Nodo registro;
-        leerUno({BUS_REGISTRO, RUTA_RAIZ}, P_HIJOS, registro);
+        auto lote = enviarLectura(*bus_, raiz, P_HIJOS, esperaDe(raiz));
+        bus_->enviarYa();
+        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
+        completarLectura(*bus_, *lote, raiz, P_HIJOS, esperaDe(raiz), registro);
         if (registro.hijos)
             for (const Objeto& a : *registro.hijos)
                 if (const auto pid = bus_->pidDeNombre(a.bus))
                     p.buses.push_back({a.bus, static_cast<Pid>(*pid)});
-        if (auto v = x_->ventanas()) p.ventanas = std::move(*v);
         p.hecho = ahora;
         programas_ = std::move(p);
         return programas_;
+    }
+
+    // Reads the names not yet known of the applications on these connections, together.
+    void nombrar(const std::vector<std::string>& buses) {
+        std::vector<Objeto> raices;
+        int espera = 1;
+        for (const std::string& b : buses)
+            if (!programas_.nombres.count(b)) {
+                raices.push_back({b, RUTA_RAIZ});
+                espera = std::max(espera, esperaDe(raices.back()));
+            }
+        if (raices.empty()) return;
+        std::vector<Nodo> nodos;
+        leerNodos(*bus_, raices, P_ACCESIBLE, espera, nodos);
+        for (std::size_t i = 0; i < raices.size(); ++i)
+            programas_.nombres[raices[i].bus] = nodos[i].nombre.value_or("");
     }
 
     // The application's connection, from the registry's list as it stands (a name kept from
@@ -1153,9 +1314,9 @@ private:
             }
         for (const auto& [bus, dueno] : p.buses)
             if (dueno == pid) {
-                Nodo n;
-                leerUno({bus, RUTA_RAIZ}, P_ACCESIBLE, n);
-                if (n.nombre && !n.nombre->empty()) a.nombre = *n.nombre;
+                nombrar({bus});
+                if (const auto n = p.nombres.find(bus); n != p.nombres.end() && !n->second.empty())
+                    a.nombre = n->second;
                 break;
             }
         if (!a.nombre && ventana && ventana->clase) a.nombre = *ventana->clase;
@@ -1309,6 +1470,8 @@ private:
         double enviado;
         std::unique_ptr<Bus::Lote> lote;
         std::shared_ptr<std::deque<Objeto>> hermanos;  // the siblings still to send, in order
+        std::uint32_t omitidas;  // the parts the application's cache gave, in `previo`
+        Nodo previo;
     };
     std::map<Objeto, Adelanto> adelantos_;
     struct Leido {
@@ -1318,6 +1481,11 @@ private:
     };
     std::map<Objeto, Leido> leidos_;
     Programas programas_;
+    // Per connection: when its cache was read in this job, and what it gave.
+    std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
+    std::set<std::string> sinCache_;               // connections whose cache is not used
+    std::map<std::string, bool> gtk_;              // per connection, whether it is GTK 3 or 4
+    std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session

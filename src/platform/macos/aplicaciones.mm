@@ -1,10 +1,10 @@
-// Running applications, activation, screens, files and the system version, through AppKit and
+// Running applications, activation, files and the system version, through AppKit and
 // Foundation. Each entry point drains its own autorelease pool: the agent runs no application
 // event loop that would drain one between commands.
 //
 // The workspace learns of launches, quits and activations through the main run loop, which
-// turns between commands; within one command `runningApplications` and `frontmostApplication`
-// show the state as of the command's start.
+// turns between jobs and in the agent's stoppable waits; in between `runningApplications` and
+// `frontmostApplication` show the state as of the last turn.
 
 #include "platform/macos/interno.h"
 
@@ -80,35 +80,23 @@ void activarAplicacion(Pid pid, OpcionActivacion opcion) {
         NSRunningApplication* app =
             [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
         if (!app) return;
-        const NSApplicationActivationOptions pedidas =
-            opcion == OpcionActivacion::IgnorandoOtras ? IGNORAR_OTRAS : 0;
         if (@available(macOS 14.0, *)) {
             // From macOS 14 on activation is cooperative: it is granted when the active
-            // application yields, which no third party can make it do. The agent asks on behalf
-            // of the one in front and still passes "ignoring other applications", which the
-            // system may honour; the answer is advisory, so a refusal falls back to the plain
-            // request. What brings the window forward for sure is the focus code's own work
-            // (the application's AXFrontmost and the window's AXRaise).
+            // application yields, which a third process cannot make it do, and "ignoring other
+            // applications" has no effect, so no option is passed. The request is made on behalf
+            // of the application in front and is expected to be refused; the plain request
+            // follows. Neither answer is relied on: what brings the window forward is the focus
+            // code's own work (the application's AXFrontmost and the window's AXRaise), and the
+            // core judges the front by what the system reports afterwards.
             NSRunningApplication* delante = [NSWorkspace sharedWorkspace].frontmostApplication;
             if (delante && delante.processIdentifier != pid &&
-                [app activateFromApplication:delante options:pedidas]) {
+                [app activateFromApplication:delante options:0]) {
                 return;
             }
+            [app activateWithOptions:0];
+            return;
         }
-        [app activateWithOptions:pedidas];
-    }
-}
-
-std::vector<Rect> pantallas() {
-    @autoreleasepool {
-        std::vector<Rect> marcos;
-        NSArray<NSScreen*>* lista = [NSScreen screens];
-        for (NSUInteger i = 0; i < lista.count; ++i) {
-            // AppKit's frame (origin at the bottom left of the main screen); callers use the size.
-            const NSRect f = [lista objectAtIndex:i].frame;
-            marcos.push_back({f.origin.x, f.origin.y, f.size.width, f.size.height});
-        }
-        return marcos;
+        [app activateWithOptions:opcion == OpcionActivacion::IgnorandoOtras ? IGNORAR_OTRAS : 0];
     }
 }
 

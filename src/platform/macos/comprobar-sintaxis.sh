@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Parses every file of the macOS backend with warnings as errors. On a Mac the files are checked
-# against the SDK; elsewhere against the backend's own declarations (declaraciones_sistema.h),
-# since the backend is only built on Apple. Exits non-zero on the first file that does not parse.
+# Parses every file of the macOS backend, and the Quartz canvas of src/dibujo/macos/, with
+# warnings as errors. On a Mac the files are checked against the SDK; elsewhere against their own
+# declarations (declaraciones_sistema.h, declaraciones_dibujo.h), since they are only built on
+# Apple. Exits non-zero on the first file that does not parse.
 #
 # C++ files are parsed twice: as Objective-C++ (what the SDK-less check sees of every file) and
 # as plain C++ (how they are built), so that no Objective-C slips into them. Without the SDK the
@@ -48,12 +49,13 @@ objc=(-x objective-c++ -fobjc-arc)
 shopt -s nullglob
 cpp=(src/platform/macos/*.cpp)
 mm=(src/platform/macos/*.mm)
-if (( ${#cpp[@]} + ${#mm[@]} == 0 )); then
+dibujo=(src/dibujo/macos/*.cpp)
+if (( ${#cpp[@]} + ${#mm[@]} == 0 || ${#dibujo[@]} == 0 )); then
   echo "comprobar-sintaxis: no backend files found" >&2
   exit 1
 fi
 
-for archivo in "${cpp[@]}"; do
+for archivo in "${cpp[@]}" "${dibujo[@]}"; do
   "$compilador" "${objc[@]}" "${opciones[@]}" "$archivo"
   "$compilador" -x c++ "${opciones[@]}" "$archivo"
 done
@@ -63,7 +65,7 @@ for archivo in "${mm[@]}"; do
     "$compilador" "${objc[@]}" "${opciones[@]}" -D__MAC_OS_X_VERSION_MAX_ALLOWED=130000 "$archivo"
   fi
 done
-echo "comprobar-sintaxis: $(( ${#cpp[@]} + ${#mm[@]} )) files parse"
+echo "comprobar-sintaxis: $(( ${#cpp[@]} + ${#mm[@]} + ${#dibujo[@]} )) files parse"
 
 if [[ "$(uname)" != "Darwin" ]]; then
   trabajo="$(mktemp -d)"

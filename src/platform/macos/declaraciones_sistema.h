@@ -153,8 +153,20 @@ typedef struct {
 } CFRunLoopSourceContext;
 extern const CFRunLoopMode kCFRunLoopCommonModes;
 
+typedef double CFTimeInterval;
+enum CFRunLoopRunResult : SInt32 {
+    kCFRunLoopRunFinished = 1,
+    kCFRunLoopRunStopped = 2,
+    kCFRunLoopRunTimedOut = 3,
+    kCFRunLoopRunHandledSource = 4,
+};
+extern const CFRunLoopMode kCFRunLoopDefaultMode;
+
 CFRunLoopRef CFRunLoopGetMain(void);
+CFRunLoopRef CFRunLoopGetCurrent(void);
 void CFRunLoopRun(void);
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds,
+                                      Boolean returnAfterSourceHandled);
 void CFRunLoopWakeUp(CFRunLoopRef rl);
 CFRunLoopSourceRef CFRunLoopSourceCreate(CFAllocatorRef allocator, CFIndex order,
                                          CFRunLoopSourceContext* context);
@@ -178,6 +190,11 @@ struct CGRect {
     CGSize size;
 };
 typedef struct CGRect CGRect;
+
+typedef std::uint32_t CGDirectDisplayID;
+enum CGError : std::int32_t {
+    kCGErrorSuccess = 0,
+};
 
 typedef struct __CGEvent* CGEventRef;
 typedef struct __CGEventSource* CGEventSourceRef;
@@ -237,6 +254,10 @@ void CGEventSetIntegerValueField(CGEventRef event, CGEventField field, std::int6
 void CGEventSetFlags(CGEventRef event, CGEventFlags flags);
 void CGEventPost(CGEventTapLocation tap, CGEventRef event);
 CFArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow);
+bool CGRectMakeWithDictionaryRepresentation(CFDictionaryRef dict, CGRect* rect);
+CGError CGGetActiveDisplayList(std::uint32_t maxDisplays, CGDirectDisplayID* activeDisplays,
+                               std::uint32_t* displayCount);
+CGRect CGDisplayBounds(CGDirectDisplayID display);
 extern const CFStringRef kCGWindowOwnerPID;
 extern const CFStringRef kCGWindowLayer;
 extern const CFStringRef kCGWindowAlpha;
@@ -330,7 +351,6 @@ OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, UInt16 virtualKeyC
 typedef signed char BOOL;
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
-typedef CGRect NSRect;
 typedef struct {
     NSInteger majorVersion;
     NSInteger minorVersion;
@@ -380,11 +400,6 @@ __attribute__((objc_root_class))
 @property(class, readonly, strong) NSWorkspace* sharedWorkspace;
 @property(readonly, copy) NSArray<NSRunningApplication*>* runningApplications;
 @property(readonly, strong) NSRunningApplication* frontmostApplication;
-@end
-
-@interface NSScreen : NSObject
-@property(class, readonly, copy) NSArray<NSScreen*>* screens;
-@property(readonly) NSRect frame;
 @end
 
 @interface NSFileManager : NSObject

@@ -154,6 +154,9 @@ ErrorAX pidDeElemento(const Elemento& el, Pid& pid);
 // (and tried again on the next event while the system refuses it). Main thread only.
 void publicarEvento(RefCF<CGEventSourceRef>& fuente, const Evento& evento);
 std::optional<std::vector<VentanaSistema>> listaVentanas();
+// The active displays' bounds in global coordinates (top-left origin, y downwards), the main
+// display first.
+std::vector<Rect> pantallas();
 
 // --- Keyboard layout (teclado.cpp) -----------------------------------------------------------
 std::shared_ptr<const DisposicionTeclado> disposicionTeclado();
@@ -163,7 +166,6 @@ std::vector<Aplicacion> aplicaciones();
 std::optional<Aplicacion> aplicacionDelante();
 std::optional<Aplicacion> aplicacionConPid(Pid pid);
 void activarAplicacion(Pid pid, OpcionActivacion opcion);
-std::vector<Rect> pantallas();
 bool existeArchivo(const std::string& ruta);
 VersionSistema versionSistema();
 

@@ -21,7 +21,8 @@ using namespace macos;
 // Jobs queued from any thread and served by the main run loop, one per turn of the loop and in
 // queue order, each inside its own autorelease pool. A turn of the loop between two jobs is what
 // lets the workspace see launches and activations; the source also keeps the loop from running
-// out of things to wait for.
+// out of things to wait for. A job may turn the loop itself (`dormirGirandoBucle`): the source
+// then fires inside the job and serves nothing, and is signalled again once the job ends.
 class ColaPrincipal {
 public:
     ColaPrincipal() {
@@ -56,29 +57,39 @@ private:
     }
 
     void servirUno() {
+        // Jobs run one at a time: not inside another's turn of the loop.
+        if (sirviendo_) return;
         std::function<void()> trabajo;
-        bool quedan = false;
         {
             std::lock_guard<std::mutex> cerrado(cerrojo_);
             if (trabajos_.empty()) return;
             trabajo = std::move(trabajos_.front());
             trabajos_.pop_front();
+        }
+        sirviendo_ = true;
+        {
+            // The job and its captures end inside the pool, so all that their calls
+            // autorelease is drained with it.
+            PiscinaAutorrelease piscina;
+            std::function<void()> enCurso = std::move(trabajo);
+            // An exception must not unwind through the run loop's C frames; jobs answer their
+            // own failures, so nothing should arrive here.
+            try {
+                enCurso();
+            } catch (...) {
+            }
+        }
+        sirviendo_ = false;
+        bool quedan = false;
+        {
+            std::lock_guard<std::mutex> cerrado(cerrojo_);
             quedan = !trabajos_.empty();
         }
         if (quedan) avisar();
-        // The job and its captures end inside the pool, so all that their calls autorelease is
-        // drained with it.
-        PiscinaAutorrelease piscina;
-        std::function<void()> enCurso = std::move(trabajo);
-        // An exception must not unwind through the run loop's C frames; jobs answer their own
-        // failures, so nothing should arrive here.
-        try {
-            enCurso();
-        } catch (...) {
-        }
     }
 
-    std::mutex cerrojo_;  // guards trabajos_
+    bool sirviendo_ = false;  // main thread only
+    std::mutex cerrojo_;      // guards trabajos_
     std::deque<std::function<void()>> trabajos_;
     RefCF<CFRunLoopSourceRef> fuente_;
 };
@@ -167,6 +178,25 @@ public:
             usleep(static_cast<useconds_t>(tramo));
             microsegundos -= tramo;
         }
+    }
+    // The workspace learns of activations, launches and quits through the main run loop in a
+    // common mode: the loop runs in the default mode, one of them, for the time asked. Off the
+    // main thread, or with nothing in the mode to wait on, it is a plain sleep.
+    void dormirGirandoBucle(std::int64_t microsegundos) override {
+        if (CFRunLoopGetCurrent() != CFRunLoopGetMain()) {
+            dormirMicros(microsegundos);
+            return;
+        }
+        const double fin = relojMs() + static_cast<double>(microsegundos) / 1000.0;
+        double quedaMs = static_cast<double>(microsegundos) / 1000.0;
+        do {
+            if (CFRunLoopRunInMode(kCFRunLoopDefaultMode, std::max(quedaMs, 0.0) / 1000.0, false) ==
+                kCFRunLoopRunFinished) {
+                dormirMicros(static_cast<std::int64_t>(std::max(fin - relojMs(), 0.0) * 1000.0));
+                return;
+            }
+            quedaMs = fin - relojMs();
+        } while (quedaMs > 0);
     }
     double relojMs() override {
         const auto ahora = std::chrono::steady_clock::now().time_since_epoch();

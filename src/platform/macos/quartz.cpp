@@ -94,14 +94,15 @@ VentanaSistema ventanaDe(CFDictionaryRef dic) {
     v.capa = entero(dic, kCGWindowLayer);
     v.alfa = numero(dic, kCGWindowAlpha);
     v.compartir = entero(dic, kCGWindowSharingState);
+    // The bounds are a rectangle's dictionary form, decoded by the platform's own call; bounds
+    // it cannot decode stay all 0, with no size.
     if (const auto limites = static_cast<CFDictionaryRef>(
             valorDeTipo(dic, kCGWindowBounds, CFDictionaryGetTypeID()))) {
-        const auto x = numero(limites, CFSTR("X"));
-        const auto y = numero(limites, CFSTR("Y"));
-        const auto ancho = numero(limites, CFSTR("Width"));
-        const auto alto = numero(limites, CFSTR("Height"));
-        v.limites = {x.value_or(0), y.value_or(0), ancho.value_or(0), alto.value_or(0)};
-        v.conTamano = ancho && alto;
+        CGRect r{};
+        if (CGRectMakeWithDictionaryRepresentation(limites, &r)) {
+            v.limites = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+            v.conTamano = true;
+        }
     }
     if (const auto titulo =
             static_cast<CFStringRef>(valorDeTipo(dic, kCGWindowName, CFStringGetTypeID()))) {
@@ -148,6 +149,21 @@ std::optional<std::vector<VentanaSistema>> listaVentanas() {
         ventanas.push_back(ventanaDe(static_cast<CFDictionaryRef>(entrada)));
     }
     return ventanas;
+}
+
+// No machine drives more displays than this; past it the list is cut.
+constexpr std::uint32_t TOPE_PANTALLAS = 32;
+
+std::vector<Rect> pantallas() {
+    CGDirectDisplayID ids[TOPE_PANTALLAS];
+    std::uint32_t n = 0;
+    if (CGGetActiveDisplayList(TOPE_PANTALLAS, ids, &n) != kCGErrorSuccess) return {};
+    std::vector<Rect> marcos;
+    for (std::uint32_t i = 0; i < n && i < TOPE_PANTALLAS; ++i) {
+        const CGRect b = CGDisplayBounds(ids[i]);
+        marcos.push_back({b.origin.x, b.origin.y, b.size.width, b.size.height});
+    }
+    return marcos;
 }
 
 }  // namespace tulma::macos

@@ -54,6 +54,10 @@ static_assert(kCGScrollEventUnitLine == 1);
 static_assert(kCGEventFlagMaskCommand == 0x100000 && kCGEventFlagMaskControl == 0x40000);
 static_assert(kCGEventFlagMaskAlternate == 0x80000 && kCGEventFlagMaskShift == 0x20000);
 
+// Run loop results, and the displays' success code.
+static_assert(kCFRunLoopRunFinished == 1 && kCFRunLoopRunTimedOut == 3);
+static_assert(kCGErrorSuccess == 0);
+
 // Window list: on-screen windows only, desktop elements excluded, relative to no window.
 static_assert((kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements) == 0x11);
 static_assert(kCGNullWindowID == 0);
@@ -77,5 +81,4 @@ static_assert(kCFStringEncodingUTF8 == 0x08000100);
 static_assert(NSApplicationActivateIgnoringOtherApps == 2);
 #pragma clang diagnostic pop
 static_assert(NSApplicationActivationPolicyRegular == 0);
-static_assert(sizeof(NSRect) == sizeof(CGRect));
 #endif

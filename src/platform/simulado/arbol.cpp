@@ -429,8 +429,16 @@ ErrorAX Mundo::esAtributoAjustable(const Elemento& el, const std::string& nombre
 
 ErrorAX Mundo::pidDeElemento(const Elemento& el, Pid& pid) {
     Nodo* n = nullptr;
-    if (ErrorAX e = entrar(el, n, false)) return e;
+    const ErrorAX e = entrar(el, n, false);
+    // The pid is a local read of the handle on the real platform: it works on an element that
+    // has been removed since, as on a live one.
+    if (e == errorax::elementoInvalido && n && !n->nombreQuitado.empty()) {
+        pid = n->pid;
+        return errorax::exito;
+    }
+    if (e) return e;
     if (!n) return errorax::argumentoIlegal;
+    if (n->pidIlegible) return errorax::fallo;
     pid = n->pid;
     return errorax::exito;
 }

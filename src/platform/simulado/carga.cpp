@@ -208,6 +208,8 @@ public:
                 }
             } else if (clave == "invalido") {
                 n->invalido = booleano(v, r);
+            } else if (clave == "pid_ilegible") {
+                n->pidIlegible = booleano(v, r);
             } else if (clave == "lento_ms") {
                 n->lentoMs = numero(v, r);
                 if (n->lentoMs < 0) fallar(r, "número fuera de rango");
@@ -526,6 +528,8 @@ public:
             } else if (clave == "foco_sistema") {
                 hayFoco = true;
                 escena_.focoSistema = pidONulo(v, clave);
+            } else if (clave == "delante_congelado") {
+                escena_.delanteCongelado = booleano(v, clave);
             } else if (clave == "ventanas") {
                 lista(v, clave);
                 for (std::size_t i = 0; i < v.size(); ++i)

@@ -39,6 +39,7 @@ Mundo::Mundo(const std::string& texto, const std::string& nombre, OpcionesEscrit
     for (const auto& r : escena_.reacciones)
         if (r.cuando.tipo == Disparador::Tipo::Lecturas) hayLecturas_ = true;
     inicioReal_ = relojRealMs();
+    delanteVisto_ = escena_.delante;
     if (!opciones_.rutaRegistro.empty()) {
         archivo_ = std::fopen(opciones_.rutaRegistro.c_str(), "a");
         if (!archivo_)
@@ -75,6 +76,16 @@ void Mundo::dormirMicros(std::int64_t us) {
     anotar(linea);
     pasar(static_cast<double>(us) / 1000.0);
     pendientes();
+}
+
+void Mundo::vueltaDelBucle() {
+    pendientes();
+    delanteVisto_ = escena_.delante;
+}
+
+void Mundo::dormirGirandoBucle(std::int64_t us) {
+    dormirMicros(us);
+    vueltaDelBucle();
 }
 
 void Mundo::terminarRegistro() {
@@ -162,6 +173,9 @@ public:
     bool combinacionReservada(std::uint16_t, std::uint64_t) override { return false; }
 
     void dormirMicros(std::int64_t microsegundos) override { m_.dormirMicros(microsegundos); }
+    void dormirGirandoBucle(std::int64_t microsegundos) override {
+        m_.dormirGirandoBucle(microsegundos);
+    }
     double relojMs() override { return m_.relojMs(); }
 
     void encolarEnPrincipal(std::function<void()> trabajo) override {
@@ -172,13 +186,19 @@ public:
         hayTrabajo_.notify_one();
     }
 
+    // The loop turns before each job.
     void ejecutarBuclePrincipal() override {
-        for (;;) siguiente(true)();
+        for (;;) {
+            auto trabajo = siguiente(true);
+            m_.vueltaDelBucle();
+            trabajo();
+        }
     }
 
     std::size_t ejecutarPendientesParaPruebas() override {
         std::size_t hechos = 0;
         while (auto trabajo = siguiente(false)) {
+            m_.vueltaDelBucle();
             trabajo();
             ++hechos;
         }

@@ -61,7 +61,9 @@ struct Nodo {
     std::vector<std::string> ajustables;
     std::vector<std::pair<int, ErrorAX>> errores;
     bool invalido = false;
-    bool huerfano = false;  // application element of a process the scene does not run
+    bool huerfano = false;
+    bool pidIlegible = false;  // its pid read fails, while everything else answers  // application
+                               // element of a process the scene does not run
     bool fallaAccion = false;
     bool hijosSoloPorRango = false;  // AXChildren answers only the ranged read
     double lentoMs = 0;
@@ -137,6 +139,8 @@ struct Escena {
     std::vector<Programa> programas;
     std::optional<Pid> delante;
     std::optional<Pid> focoSistema;
+    // The workspace's front application shows `delante` as of the last turn of the main loop.
+    bool delanteCongelado = false;
     std::vector<EntradaVentana> ventanas;
     std::set<std::string> archivos;
     std::vector<Reaccion> reacciones;
@@ -207,6 +211,10 @@ public:
     Pid pidPadre() const { return pidPadre_; }
     std::shared_ptr<const DisposicionTeclado> teclado() const { return escena_.teclado; }
     void dormirMicros(std::int64_t us);
+    // A turn of the main loop: between two jobs, and during a sleep that turns it. The
+    // workspace's front application catches up with the desktop there.
+    void vueltaDelBucle();
+    void dormirGirandoBucle(std::int64_t us);
     double relojMs();
     void terminarRegistro();
 
@@ -270,6 +278,9 @@ private:
     // Minimized windows keep their list entries here until they come back.
     std::map<Nodo*, std::vector<EntradaVentana>> minimizadas_;
     std::vector<std::pair<Pid, double>> activacionesPendientes_;
+    // What the workspace's front application shows with `delante_congelado`: `delante` as of
+    // the last turn of the main loop.
+    std::optional<Pid> delanteVisto_;
     bool hayLecturas_ = false;
     // The names of the last batch read and their ids: the snapshot asks for the same 13 names
     // at every node.

@@ -219,8 +219,9 @@ std::vector<Aplicacion> Mundo::aplicaciones() {
 
 std::optional<Aplicacion> Mundo::aplicacionDelante() {
     pendientes();
-    if (!escena_.delante) return std::nullopt;
-    return aplicacionConPid(*escena_.delante);
+    const std::optional<Pid> delante = escena_.delanteCongelado ? delanteVisto_ : escena_.delante;
+    if (!delante) return std::nullopt;
+    return aplicacionConPid(*delante);
 }
 
 std::optional<Aplicacion> Mundo::aplicacionConPid(Pid pid) {

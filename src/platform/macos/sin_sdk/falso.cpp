@@ -3,12 +3,14 @@
 
 #include "platform/macos/sin_sdk/falso.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/macos/interno.h"
 
@@ -142,6 +144,9 @@ thread_local std::vector<std::vector<CFTypeRef>> piscinas;
 std::mutex cerrojoBucle;
 std::condition_variable despertar;
 std::vector<Objeto*> fuentesBucle;
+std::thread::id hiloDelBucle;  // the thread that runs the main loop
+int vueltasEnModo = 0;         // CFRunLoopRunInMode calls
+std::vector<CGRect> pantallasDadas;
 
 std::string cadenaDe(CFTypeRef r) {
     return de(r, CADENA)->texto;
@@ -206,6 +211,11 @@ const CFStringRef kCGWindowIsOnscreen = ref<CFStringRef>(constanteCadena("kCGWin
 const CFRunLoopMode kCFRunLoopCommonModes = ref<CFStringRef>([] {
     Objeto* o = constante(CADENA);
     o->texto = "kCFRunLoopCommonModes";
+    return o;
+}());
+const CFRunLoopMode kCFRunLoopDefaultMode = ref<CFStringRef>([] {
+    Objeto* o = constante(CADENA);
+    o->texto = "kCFRunLoopDefaultMode";
     return o;
 }());
 const CFStringRef kTISPropertyUnicodeKeyLayoutData = ref<CFStringRef>([] {
@@ -449,25 +459,56 @@ void CFRunLoopWakeUp(CFRunLoopRef rl) {
     despertar.notify_all();
 }
 
-// Serves one signalled source per turn, clearing its signal before its callback runs, for ever.
-void CFRunLoopRun(void) {
-    for (;;) {
-        Objeto* servida = nullptr;
-        {
-            std::unique_lock<std::mutex> cerrado(cerrojoBucle);
-            despertar.wait(cerrado, [&] {
-                for (Objeto* f : fuentesBucle) {
-                    if (f->senal) {
-                        servida = f;
-                        return true;
-                    }
+CFRunLoopRef CFRunLoopGetCurrent(void) {
+    static Objeto* otro = constante(BUCLE);
+    return std::this_thread::get_id() == hiloDelBucle ? CFRunLoopGetMain()
+                                                      : ref<CFRunLoopRef>(otro);
+}
+
+namespace {
+// Serves one signalled source, clearing its signal before its callback runs; false when none
+// was signalled by `hasta`.
+bool servirUna(std::chrono::steady_clock::time_point hasta) {
+    Objeto* servida = nullptr;
+    {
+        std::unique_lock<std::mutex> cerrado(cerrojoBucle);
+        const bool hay = despertar.wait_until(cerrado, hasta, [&] {
+            for (Objeto* f : fuentesBucle) {
+                if (f->senal) {
+                    servida = f;
+                    return true;
                 }
-                return false;
-            });
-            servida->senal = false;
-        }
-        servida->contexto.perform(servida->contexto.info);
+            }
+            return false;
+        });
+        if (!hay) return false;
+        servida->senal = false;
     }
+    servida->contexto.perform(servida->contexto.info);
+    return true;
+}
+}  // namespace
+
+// Serves one signalled source per turn, for ever.
+void CFRunLoopRun(void) {
+    hiloDelBucle = std::this_thread::get_id();
+    for (;;) servirUna(std::chrono::steady_clock::time_point::max());
+}
+
+// Serves the signalled sources of the default mode until the time is up.
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds,
+                                      Boolean returnAfterSourceHandled) {
+    if (mode != kCFRunLoopDefaultMode || returnAfterSourceHandled) fallo("unexpected loop run");
+    ++vueltasEnModo;
+    {
+        std::lock_guard<std::mutex> cerrado(cerrojoBucle);
+        if (fuentesBucle.empty()) return kCFRunLoopRunFinished;
+    }
+    const auto hasta = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    while (std::chrono::steady_clock::now() < hasta) servirUna(hasta);
+    return kCFRunLoopRunTimedOut;
 }
 
 Boolean AXIsProcessTrusted(void) {
@@ -706,6 +747,35 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef event) {
     publicadosMut().push_back(e);
 }
 
+// A rectangle's dictionary form: the four keys, each a number.
+bool CGRectMakeWithDictionaryRepresentation(CFDictionaryRef dict, CGRect* rect) {
+    double v[4];
+    const char* claves[] = {"X", "Y", "Width", "Height"};
+    for (int i = 0; i < 4; ++i) {
+        const CFStringRef clave = falso::cadena(claves[i]);
+        const void* n = CFDictionaryGetValue(dict, clave);
+        CFRelease(clave);
+        if (n == nullptr || CFGetTypeID(n) != CFNumberGetTypeID()) return false;
+        CFNumberGetValue(static_cast<CFNumberRef>(n), kCFNumberDoubleType, &v[i]);
+    }
+    *rect = CGRect{{v[0], v[1]}, {v[2], v[3]}};
+    return true;
+}
+
+CGError CGGetActiveDisplayList(std::uint32_t maxDisplays, CGDirectDisplayID* activeDisplays,
+                               std::uint32_t* displayCount) {
+    if (activeDisplays == nullptr || displayCount == nullptr) fallo("unexpected display list");
+    std::uint32_t n = 0;
+    for (; n < pantallasDadas.size() && n < maxDisplays; ++n) activeDisplays[n] = 100 + n;
+    *displayCount = n;
+    return kCGErrorSuccess;
+}
+
+CGRect CGDisplayBounds(CGDirectDisplayID display) {
+    if (display < 100 || display - 100 >= pantallasDadas.size()) fallo("unknown display");
+    return pantallasDadas[display - 100];
+}
+
 CFArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
     if (option != 0x11 || relativeToWindow != 0) fallo("unexpected window list options");
     if (listaVentanas == nullptr) return nullptr;
@@ -804,6 +874,7 @@ void limpiar() {
     publicadosMut().clear();
     if (listaVentanas != nullptr) CFRelease(listaVentanas);
     listaVentanas = nullptr;
+    pantallasDadas.clear();
     fallanEventos = false;
     fallanFuentesEvento = false;
     fallaFuenteBucle = false;
@@ -931,6 +1002,12 @@ void eventosFallan(bool fallan) {
 void ventanas(CFArrayRef lista) {
     listaVentanas = lista;
 }
+void pantallas(const std::vector<CGRect>& limites) {
+    pantallasDadas = limites;
+}
+int vueltasDelBucle() {
+    return vueltasEnModo;
+}
 void disposicion(bool hayFuente, bool hayDatos) {
     hayFuenteTeclado = hayFuente;
     hayDatosTeclado = hayDatos;
@@ -950,9 +1027,6 @@ std::optional<Aplicacion> aplicacionConPid(Pid) {
     return std::nullopt;
 }
 void activarAplicacion(Pid, OpcionActivacion) {}
-std::vector<Rect> pantallas() {
-    return {};
-}
 bool existeArchivo(const std::string&) {
     return false;
 }

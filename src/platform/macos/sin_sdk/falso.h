@@ -68,6 +68,10 @@ const std::vector<Publicado>& publicados();
 void eventosFallan(bool fallan);
 
 void ventanas(CFArrayRef lista);  // adopted; null: no list
+// The active displays, main first, with their bounds.
+void pantallas(const std::vector<CGRect>& limites);
+// How many times the loop was run in a mode (CFRunLoopRunInMode).
+int vueltasDelBucle();
 void disposicion(bool hayFuente, bool hayDatos);
 
 // How many objects of a kind were ever made, since the start of the test program.

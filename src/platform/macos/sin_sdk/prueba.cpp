@@ -437,13 +437,14 @@ TEST_F(MacSinSdk, LaListaDeVentanasTomaCadaClaveConSuTipo) {
     EXPECT_EQ(a.compartir, 0);
     EXPECT_FALSE(a.enPantalla);
 
+    // Bounds the platform's decoding refuses (two keys missing) give no rectangle at all.
     const VentanaSistema& b = (*lista)[1];
     EXPECT_FALSE(b.dueno);
     EXPECT_FALSE(b.capa);
     EXPECT_EQ(b.alfa, 0.0);
     EXPECT_EQ(b.limites.x, 0);
-    EXPECT_EQ(b.limites.y, 7);
-    EXPECT_EQ(b.limites.ancho, 5);
+    EXPECT_EQ(b.limites.y, 0);
+    EXPECT_EQ(b.limites.ancho, 0);
     EXPECT_FALSE(b.conTamano);
     EXPECT_FALSE(b.titulo);
     EXPECT_FALSE(b.compartir);
@@ -452,6 +453,20 @@ TEST_F(MacSinSdk, LaListaDeVentanasTomaCadaClaveConSuTipo) {
     const VentanaSistema& c = (*lista)[2];
     EXPECT_FALSE(c.conTamano);
     EXPECT_EQ(c.limites.ancho, 0);
+}
+
+// The screens are the active displays' bounds, in the same top-left coordinates as every
+// other rectangle: a display above the main one has a negative y.
+TEST_F(MacSinSdk, LasPantallasSonLosLimitesDeCadaPantallaActiva) {
+    EXPECT_TRUE(p.pantallas().empty());
+    falso::pantallas({CGRect{{0, 0}, {1440, 900}}, CGRect{{-200, -1080}, {1920, 1080}}});
+    const auto pantallas = p.pantallas();
+    ASSERT_EQ(pantallas.size(), 2u);
+    EXPECT_EQ(pantallas[0].ancho, 1440);
+    EXPECT_EQ(pantallas[0].alto, 900);
+    EXPECT_EQ(pantallas[1].x, -200);
+    EXPECT_EQ(pantallas[1].y, -1080);
+    EXPECT_EQ(pantallas[1].ancho, 1920);
 }
 
 TEST_F(MacSinSdk, LaDisposicionTraduceConEstadoMuertoYSinDatosNoHayDisposicion) {
@@ -621,6 +636,27 @@ TEST(MacSinSdkCola, LosTrabajosSeSirvenEnOrdenCadaUnoEnSuPiscina) {
             plataforma->ejecutarBuclePrincipal();
         },
         ::testing::ExitedWithCode(7), "^110\\.210\\.310\\.410\\.$");
+}
+
+// A job that sleeps turning the loop lets the loop run in the default mode (a common mode, where
+// the workspace is updated) for the time asked, and no other job runs inside it: the job it
+// queued before sleeping runs after it.
+TEST(MacSinSdkCola, UnaEsperaQueGiraElBucleNoSirveOtrosTrabajos) {
+    EXPECT_EXIT(
+        {
+            static auto plataforma = crearMac();
+            plataforma->encolarEnPrincipal([] {
+                std::fprintf(stderr, "1a.");
+                plataforma->encolarEnPrincipal([] { std::fprintf(stderr, "2."); });
+                plataforma->encolarEnPrincipal([] { plataforma->terminar(7); });
+                const double antes = plataforma->relojMs();
+                plataforma->dormirGirandoBucle(30000);
+                std::fprintf(stderr, "1b%d%d.", falso::vueltasDelBucle() >= 1,
+                             plataforma->relojMs() - antes >= 29);
+            });
+            plataforma->ejecutarBuclePrincipal();
+        },
+        ::testing::ExitedWithCode(7), "^1a\\.1b11\\.2\\.$");
 }
 
 // Without the queue's source no job would ever be served: the process ends at once, saying why.
