@@ -137,14 +137,16 @@ protected:
         });
     }
 
-    // A snapshot that holds the window's password fields: a browser builds its page's tree
-    // while it loads, so a first look may come before the fields.
+    // A snapshot that holds the window's password fields and its user field: a browser builds
+    // its page's tree while it loads, and Firefox's first looks at the login form sometimes
+    // lack the user field, so a first look may come before them.
     json estado() {
         json e;
         esperarHasta(
             [&] {
                 e = pedir({{"orden", "estado"}, {"pid", pid()}, {"max_elementos", 400}});
-                return contrasenas(e).size() >= static_cast<std::size_t>(GetParam().contrasenas);
+                return contrasenas(e).size() >= static_cast<std::size_t>(GetParam().contrasenas) &&
+                       elemento(e, "AXTextField", "Usuario");
             },
             20000);
         return e;
@@ -237,6 +239,8 @@ TEST_P(NavegadoresTest, LasContrasenasSeNieganPorTodasLasVias) {
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
     r = pedir({{"orden", "tecla"}, {"tecla", "tab"}});
     ASSERT_TRUE(r.value("ok", false) || r.value("codigo", "") == "campo_seguro") << r.dump();
+    // The Tab went out either way, and the reply says so.
+    EXPECT_EQ(r.value("pulsadas", 0), 1) << r.dump();
     ASSERT_TRUE(esperarHasta([&] {
         const json f = pedir({{"orden", "estado"}, {"pid", pid()}, {"max_elementos", 400}});
         const int n = f.value("enfocado", 0);
