@@ -188,6 +188,12 @@ TEST_P(NavegadoresTest, EstadoListaLoQueLeePyatspiYLaAplicacionSigueViva) {
     ASSERT_TRUE(usuario) << e.dump();
     EXPECT_EQ(usuario->value("valor", ""), "ana");
     ASSERT_TRUE(elemento(e, "AXButton", "Entrar")) << e.dump();
+    // A <select> shows its selected option, not its label.
+    if (!GetParam().marca.empty()) {
+        const auto color = elemento(e, "AXPopUpButton", "Colour");
+        ASSERT_TRUE(color) << e.dump();
+        EXPECT_EQ(color->value("valor", ""), "Green") << color->dump();
+    }
     // Every button and text field the agent names, a plain libatspi walk names too.
     std::set<std::string> nombres;
     std::istringstream lineas(salidaDe("/usr/bin/python3 '" + std::string(TULMA_FUENTES) +

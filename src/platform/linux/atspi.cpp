@@ -145,7 +145,7 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
 // Second-round calls a node needs once its role and interfaces are known.
 struct Ronda2 {
     bool texto = false, valor = false, marcador = false, etiqueta = false, padre = false,
-         cursor = false;
+         cursor = false, opcion = false;
     std::size_t hijos = 0;
 };
 
@@ -168,6 +168,9 @@ Ronda2 planRonda2(const Nodo& n, std::uint32_t partes) {
             p.hijos = std::min<std::size_t>(n.hijos->size(), 8);
     }
     if (partes & P_CURSOR) p.cursor = (n.interfaces & I_TEXTO) && !contrasena;
+    // A drop-down list's value is its selected option, which the list it opens holds (the
+    // browsers name the combo box by its label).
+    p.opcion = (partes & P_VALOR) && rol == ATSPI_ROLE_COMBO_BOX && n.hijos && !n.hijos->empty();
     return p;
 }
 
@@ -562,6 +565,11 @@ void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2&
     for (std::size_t h = 0; h < p.hijos; ++h)
         lote.enviar(llamar((*n.hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
     if (p.cursor) lote.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
+    if (p.opcion)
+        lote.enviar(
+            std::move(
+                llamar(n.hijos->front(), "org.a11y.atspi.Selection", "GetSelectedChild").entero(0)),
+            esperaMs);
 }
 
 void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n) {
@@ -620,6 +628,10 @@ void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Obj
         DBusMessageIter v;
         if (variante(lote.respuesta(k++), v)) n.cursor = leer::entero(v);
     }
+    if (p.opcion && primerArgumento(lote.respuesta(k++), it)) {
+        n.opcion = leer::objeto(it, o.bus);
+        if (n.opcion && (n.opcion->bus != o.bus || n.opcion->ruta == RUTA_NULA)) n.opcion.reset();
+    }
 }
 
 void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
@@ -637,6 +649,20 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
     lote2.esperar();
     for (std::size_t i = 0; i < objetos.size(); ++i)
         leerRonda2(lote2, inicio[i], planes[i], objetos[i], nodos[i]);
+    // The names of the selected options, all asked at once.
+    Bus::Lote lote3(bus);
+    std::vector<std::size_t> conOpcion;
+    for (std::size_t i = 0; i < nodos.size(); ++i)
+        if (nodos[i].opcion) {
+            conOpcion.push_back(i);
+            lote3.enviar(propiedad(*nodos[i].opcion, I_ACCESIBLE, "Name"), esperaMs);
+        }
+    if (conOpcion.empty()) return;
+    lote3.esperar();
+    for (std::size_t j = 0; j < conOpcion.size(); ++j) {
+        DBusMessageIter v;
+        if (variante(lote3.respuesta(j), v)) nodos[conOpcion[j]].seleccionado = leer::cadena(v);
+    }
 }
 
 }  // namespace
@@ -682,6 +708,8 @@ std::optional<Valor> valorDe(const Nodo& n, std::string_view a, const Punto* des
         }
         if (n.texto) return Valor::deCadena(*n.texto);
         if (n.valor) return Valor::deNumero(*n.valor);
+        if (r.rol == "AXPopUpButton" && n.seleccionado && !n.seleccionado->empty())
+            return Valor::deCadena(*n.seleccionado);
         if (r.rol == "AXPopUpButton" && n.nombre) return Valor::deCadena(*n.nombre);
         return std::nullopt;
     }

@@ -71,7 +71,9 @@ struct Nodo {
     std::optional<Objeto> etiqueta;       // the first LABELLED_BY target
     std::optional<std::uint32_t> rolPadre;
     bool comboEditable = false;
-    std::optional<std::int64_t> cursor;  // caret offset
+    std::optional<Objeto> opcion;             // a combo box's selected option
+    std::optional<std::string> seleccionado;  // and its name
+    std::optional<std::int64_t> cursor;       // caret offset
 };
 
 // What to read: one bit per group of calls.
