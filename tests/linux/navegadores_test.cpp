@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "escritorio.h"
+#include "vista_prueba.h"
 
 namespace tulma {
 namespace {
@@ -288,6 +289,44 @@ TEST_P(NavegadoresTest, ClicYEscribirFueraDeLaDisposicion) {
     r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*entrar)["n"]}});
     EXPECT_TRUE(r.value("ok", false)) << r.dump();
     EXPECT_EQ(eventos(), 0);
+    EXPECT_TRUE(vivo());
+}
+
+// The picture holds the screen's pixels (not the wireframe, whose background is plain), and
+// each password field is a solid block in it.
+TEST_P(NavegadoresTest, VerMuestraLosPixelesConLasContrasenasMacizas) {
+    delante();
+    const json e = estado();
+    const json r = pedir({{"orden", "ver"}, {"estado", e.value("estado", "")}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump().substr(0, 300);
+    pruebas::Vista v;
+    const auto png = pruebas::desdeBase64(r.value("png", ""));
+    if (auto im = leerPng(png.data(), png.size())) v.im = std::move(*im);
+    ASSERT_GT(v.im.ancho, 0);
+    v.x0 = r["caja"][0].get<double>();
+    v.y0 = r["caja"][1].get<double>();
+    v.escala = r["escala"].get<double>();
+    const auto entrar = elemento(e, "AXButton", "Entrar");
+    ASSERT_TRUE(entrar);
+    // A real button has more than one colour inside its outline.
+    std::set<std::uint32_t> colores;
+    const json& b = (*entrar)["caja"];
+    for (double y = b[1].get<double>() + 4; y < b[1].get<double>() + b[3].get<double>() - 4; ++y)
+        for (double x = b[0].get<double>() + 4; x < b[0].get<double>() + b[2].get<double>() - 4;
+             ++x)
+            colores.insert(v.en(x, y));
+    EXPECT_GT(colores.size(), 2u) << "the wireframe, not the screen's pixels";
+    for (const json& clave : contrasenas(e)) {
+        const json& c = clave["caja"];
+        const auto bloque = v.en(c[0].get<double>() + c[2].get<double>() / 2,
+                                 c[1].get<double>() + c[3].get<double>() / 2);
+        EXPECT_EQ(bloque, 0xFF263238u) << clave.dump();
+        for (double y = c[1].get<double>() + 1; y < c[1].get<double>() + c[3].get<double>() - 1;
+             ++y)
+            for (double x = c[0].get<double>() + 30;
+                 x < c[0].get<double>() + c[2].get<double>() - 1; ++x)
+                ASSERT_EQ(v.en(x, y), bloque) << clave.dump() << " " << x << "," << y;
+    }
     EXPECT_TRUE(vivo());
 }
 
