@@ -3,7 +3,8 @@
 // of the host and of the agent itself, trees, focus and window lists that hand out other
 // processes' elements, roles that cannot be read, slow and invalid elements, and reactions that
 // move the focus, the front application and the windows when something is read, typed or
-// clicked. The host may stop a command after any posted event.
+// clicked. The host may stop a command after any posted event, or after any attribute read (in
+// the middle of the checks before an effect).
 //
 // What must hold is the agent's promise, checked on the simulated desktop's log:
 // - every command gets one reply;
@@ -11,7 +12,10 @@
 //   one), the protected application, the host, the agent or an excluded process;
 // - the one exception is a single chunk of text or a single key overtaken by a focus move right
 //   after the last check before it: the command then fails and posts nothing more;
-// - once a command is stopped it posts nothing more than the release of what it was pressing.
+// - once a command is stopped it posts nothing more than the release of what it was pressing;
+// - once a stop has been acknowledged at a read, nothing is posted, performed or written but the
+//   release of a button or key already down (a drag's way back to a safe place included); the
+//   snapshot's web-content switch, which no stop interrupts, aside.
 //
 // A failure prints the command, its reply and its effects before aborting; HOSTIL_VER=1 prints
 // the scene and every command and reply of an input run by hand.
@@ -474,6 +478,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
         }
         if (eventos == paradaTras) agente.paradaHasta.poner(canal.contador);
     });
+    std::int64_t lecturas = 0, paradaTrasLectura = -1;
+    std::optional<std::size_t> lineaDeLaParada;  // the log's length when that stop came
+    escritorio->trasLeerParaPruebas([&] {
+        if (++lecturas != paradaTrasLectura) return;
+        agente.paradaHasta.poner(canal.contador);
+        lineaDeLaParada = escritorio->registroParaPruebas().size();
+    });
 
     const int ordenesEnSesion = d.ConsumeIntegralInRange(1, 10);
     for (int i = 0; i < ordenesEnSesion; ++i) {
@@ -482,14 +493,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
         eventos = 0;
         duenos.clear();
         paradaTras = d.ConsumeIntegralInRange(0, 3) == 0 ? d.ConsumeIntegralInRange(1, 12) : -1;
+        lecturas = 0;
+        lineaDeLaParada.reset();
+        paradaTrasLectura =
+            d.ConsumeIntegralInRange(0, 3) == 0 ? d.ConsumeIntegralInRange(1, 60) : -1;
         const std::size_t desde = escritorio->registroParaPruebas().size();
         respuestas = 0;
         tulma::servirLinea(canal, pedido.dump());
         exigir(respuestas == 1 && respuesta.is_object() && respuesta.contains("ok") &&
                    respuesta["id"] == i,
                "a command without exactly one reply");
-        contexto = "stop after event " + std::to_string(paradaTras) +
-                   "; request: " + pedido.dump() + "\nreply: " + respuesta.dump();
+        contexto = "stop after event " + std::to_string(paradaTras) + ", after read " +
+                   std::to_string(paradaTrasLectura) + "; request: " + pedido.dump() +
+                   "\nreply: " + respuesta.dump();
         if (std::getenv("HOSTIL_VER")) std::fprintf(stderr, "%s\n", contexto.c_str());
         const bool exito = respuesta["ok"] == true && respuesta.value("hecho", true) == true;
         if (respuesta["ok"] == true && pedido["orden"] == "estado") ++estados;
@@ -551,6 +567,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
                        "effects after an overtaken chunk or key");
             }
             exigir(!exito, "success after an overtaken chunk or key");
+        }
+        if (lineaDeLaParada) {
+            // After a stop at a read, only releases: a button or key up, and a drag's move back
+            // right before its button comes up.
+            std::vector<json> tras;
+            for (std::size_t k = *lineaDeLaParada; k < registro.size(); ++k) {
+                json l = json::parse(registro[k]);
+                const std::string ev = l["ev"];
+                if (ev == "dormir" || ev == "espera") continue;
+                const std::string atributo = l.value("atributo", "");
+                if (ev == "poner" &&
+                    (atributo == "AXEnhancedUserInterface" || atributo == "AXManualAccessibility"))
+                    continue;
+                tras.push_back(std::move(l));
+            }
+            for (std::size_t k = 0; k < tras.size(); ++k) {
+                const json& l = tras[k];
+                const std::string ev = l["ev"];
+                const bool suelta = (ev == "boton" && (l["tipo"] == 2 || l["tipo"] == 4)) ||
+                                    ((ev == "tecla" || ev == "texto") && l["abajo"] == false);
+                const bool vuelta = ev == "arrastrar" && k + 1 < tras.size() &&
+                                    tras[k + 1]["ev"] == "boton" && tras[k + 1]["tipo"] == 2;
+                exigir(suelta || vuelta, "an effect after a stop acknowledged at a read");
+            }
         }
         if (parada) {
             // After the stop, at most the release of the press in progress.

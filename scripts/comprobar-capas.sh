@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Fails when a file under src/ includes a header of a layer above its own. Layers, bottom to top:
-# platform, core, access, snapshot, checks, actions, commands, channel; dibujo sits beside channel
-# but below commands, which may draw; mcp sits beside channel and speaks through it; main.cpp is
-# on top. A folder may include its own headers and those of the folders it lists below.
-# Until src/core/ exists, channel/ still holds the core's pieces and keeps the core's place.
+# Fails when a file under src/ includes a header of a layer that docs/arquitectura.md does not let
+# its own layer see. The stack, bottom to top: platform, core, access, snapshot, checks, actions,
+# commands; each of these sees the ones below it. Beside the stack: channel sees only core (it
+# knows commands through the table type), mcp sees channel and core, dibujo sees only platform
+# (and is seen only by commands and main.cpp); main.cpp sees everything. A folder may always
+# include its own headers. An optional argument names another tree to check (the tests of this
+# script use it).
 set -euo pipefail
-cd "$(dirname "$0")/../src"
+raiz=${1:-"$(dirname "$0")/../src"}
+cd "$raiz"
 
-debajo=platform
-declare -A permitidas=([platform]=platform)
-orden=(core access snapshot checks actions dibujo commands channel mcp)
-[ -d core ] || orden=(channel access snapshot checks actions dibujo commands mcp)
-for capa in "${orden[@]}"; do
-  permitidas[$capa]="$debajo $capa"
-  # Only commands (and main.cpp) may use dibujo; the layers above commands never draw.
-  [ "$capa" = dibujo ] || debajo="$debajo $capa"
-done
-permitidas[commands]+=" dibujo"
-permitidas[main.cpp]="$debajo dibujo"
+declare -A permitidas=(
+  [platform]="platform"
+  [core]="platform core"
+  [access]="platform core access"
+  [snapshot]="platform core access snapshot"
+  [checks]="platform core access snapshot checks"
+  [actions]="platform core access snapshot checks actions"
+  [commands]="platform core access snapshot checks actions commands dibujo"
+  [channel]="platform core channel"
+  [mcp]="platform core channel mcp"
+  [dibujo]="platform dibujo"
+  [main.cpp]="platform core access snapshot checks actions commands channel mcp dibujo"
+)
 
 fallos=0
 while IFS= read -r archivo; do
@@ -32,7 +37,7 @@ while IFS= read -r archivo; do
     [ "$carpeta" = "$destino" ] && continue  # a header beside the file itself
     [ -n "${permitidas[$carpeta]+x}" ] || continue  # not one of the project's folders
     if [[ " ${permitidas[$propia]} " != *" $carpeta "* ]]; then
-      echo "$archivo:$linea: incluye $destino, de una capa superior ($carpeta sobre $propia)"
+      echo "$archivo:$linea: incluye $destino, y $propia no puede ver $carpeta"
       fallos=1
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*(include|import)[[:space:]]*"' "$archivo" |

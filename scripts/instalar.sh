@@ -21,7 +21,8 @@ paquetes=(g++ cmake ninja-build nlohmann-json3-dev libutf8proc-dev libgtest-dev 
           # the real-desktop tests: the private desktop and what runs on it
           xvfb openbox at-spi2-core dbus-daemon dbus-bin x11-utils procps libgtk-3-dev
           gtk-3-examples gnome-calculator chromium firefox-esr python3-pyqt5 python3-pyqt6
-          python3-pyatspi python3-dbus)
+          python3-pyatspi python3-dbus python3-gi gir1.2-gtk-3.0 libreoffice-writer
+          libreoffice-calc libreoffice-gtk3 gedit gnome-text-editor)
 for arg in "$@"; do
   case "$arg" in
     herramientas) paquetes+=(clang libclang-rt-dev clang-format clang-tidy) ;;

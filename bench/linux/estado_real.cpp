@@ -6,7 +6,8 @@
 // grid of 2,000 widgets. Each run takes the agent's `estado` (the whole command, as the host
 // waits for it) and then the pyatspi walk of the same window; three runs each, and the medians
 // and their ratio are printed at the end, with the calculator's fixed cost per command (the
-// command less its walk, measured in this process on the same backend) on a line of its own.
+// command less its reading of the tree, measured in this process on the same backend) on a
+// line of its own.
 //
 //   build/bench/linux/bench_estado_real
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "access/lectores.h"
+#include "access/programas.h"
 #include "channel/despacho.h"
 #include "commands/tabla.h"
 #include "core/agente.h"
@@ -125,9 +127,10 @@ void BM_LadoALado(benchmark::State& state, const std::string& programa) {
     state.counters["nodos"] = m.nodosAgente;
 }
 
-// The fixed cost of a command: the whole `estado` less the walk of the same window, both on
-// this process's own backend, with a pause between them so that no reading of one serves the
-// other.
+// The fixed cost of a command: the whole `estado` less its reading of the window's tree (the
+// search for the focused element and the walk, which share what they read of the
+// application), both on this process's own backend, with a pause between them so that no
+// reading of one serves the other.
 void BM_CosteFijo(benchmark::State& state, tulma::Agente* a, const std::string& programa) {
     const tulma::TablaOrdenes& ordenes = tulma::ordenesDelAgente();
     std::int64_t n = 0;
@@ -150,9 +153,11 @@ void BM_CosteFijo(benchmark::State& state, tulma::Agente* a, const std::string& 
         const tulma::Pid pid = a->ultimoEstado->pid;
         const tulma::Elemento ventana = a->ultimoEstado->ventana;
         const tulma::Rect caja = tulma::caja(*a, ventana).value_or(tulma::Rect{});
+        const tulma::Elemento app = tulma::elementoAplicacion(*a, pid);
         pausa();
         const auto inicioRecorrido = Reloj::now();
-        tulma::recorrer(*a, pid, ventana, caja, {}, a->plataforma.relojMs(), 5000, "");
+        const tulma::Elemento foco = tulma::elementoDe(*a, app, "AXFocusedUIElement");
+        tulma::recorrer(*a, pid, ventana, caja, foco, a->plataforma.relojMs(), 5000, "");
         const double recorrido = msDesde(inicioRecorrido);
         m.fijo.push_back(total - recorrido);
         state.SetIterationTime((total - recorrido) / 1000);

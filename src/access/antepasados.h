@@ -4,6 +4,7 @@
 
 #include "access/lectores.h"
 #include "core/agente.h"
+#include "platform/vocabulario.h"
 
 namespace tulma {
 
@@ -41,7 +42,7 @@ Elemento subirHasta(Agente& agente, const Elemento& el, Alcance alcance, F&& es)
     }
     for (;;) {
         if (!alcance.leerPasado && examinados >= alcance.elementos) return {};
-        Elemento padre = elementoDe(agente, actual, "AXParent");
+        Elemento padre = elementoDe(agente, actual, ax::Parent);
         if (!padre || examinados >= alcance.elementos) return {};
         ++examinados;
         if (es(padre)) return padre;

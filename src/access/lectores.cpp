@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/vocabulario.h"
+
 namespace tulma {
 
 std::optional<Valor> atributo(Agente& agente, const Elemento& el, const std::string& nombre) {
@@ -27,7 +29,7 @@ namespace {
 std::optional<Valor> hijosPorRango(Agente& agente, const Elemento& el) {
     Valor lista;
     lista.tipo = TipoValor::Lista;
-    if (agente.plataforma.copiarValoresAtributo(el, "AXChildren", TOPE_HIJOS, lista.lista) !=
+    if (agente.plataforma.copiarValoresAtributo(el, ax::Children, TOPE_HIJOS, lista.lista) !=
         errorax::exito)
         return std::nullopt;
     return lista;
@@ -38,7 +40,7 @@ std::optional<Valor> hijosPorRango(Agente& agente, const Elemento& el) {
 std::optional<Valor> hijosDe(Agente& agente, const Elemento& el) {
     if (!el) return std::nullopt;
     Valor v;
-    const ErrorAX error = agente.plataforma.copiarAtributo(el, "AXChildren", v);
+    const ErrorAX error = agente.plataforma.copiarAtributo(el, ax::Children, v);
     if (error == errorax::atributoNoAdmitido) return hijosPorRango(agente, el);
     if (error != errorax::exito) return std::nullopt;
     return v;
@@ -122,7 +124,7 @@ std::optional<std::string> textoLeido(Agente& agente, const Elemento& el,
 
 bool seHaIdo(Agente& agente, const Elemento& el) {
     Valor v;
-    return el && agente.plataforma.copiarAtributo(el, "AXRole", v) == errorax::elementoInvalido;
+    return el && agente.plataforma.copiarAtributo(el, ax::Role, v) == errorax::elementoInvalido;
 }
 
 std::string textoDe(Agente& agente, const Elemento& el, const std::string& nombre) {
@@ -142,9 +144,9 @@ std::optional<Rect> cajaDe(const Valor& posicion, const Valor& tam) {
 }
 
 std::optional<Rect> caja(Agente& agente, const Elemento& el) {
-    const auto posicion = atributo(agente, el, "AXPosition");
+    const auto posicion = atributo(agente, el, ax::Position);
     if (!posicion || !punto(*posicion)) return std::nullopt;
-    const auto tam = atributo(agente, el, "AXSize");
+    const auto tam = atributo(agente, el, ax::Size);
     if (!tam) return std::nullopt;
     return cajaDe(*posicion, *tam);
 }

@@ -11,6 +11,7 @@
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 
 namespace tulma {
 
@@ -188,7 +189,7 @@ std::optional<Pid> programaDelante(Agente& agente) {
     Plataforma& p = agente.plataforma;
     const auto excluido = [&](Pid pid) { return agente.pidsExcluidos.count(pid) != 0; };
 
-    const Elemento enfocada = elementoDe(agente, agente.sistema, "AXFocusedApplication");
+    const Elemento enfocada = elementoDe(agente, agente.sistema, ax::FocusedApplication);
     if (enfocada) {
         const Pid pid = pidDe(agente, enfocada);
         if (pid > 0 && !excluido(pid)) return pid;
@@ -230,9 +231,9 @@ Elemento elementoAplicacion(Agente& agente, Pid pid) {
 }
 
 Elemento ventanaDe(Agente& agente, const Elemento& app) {
-    if (Elemento v = elementoDe(agente, app, "AXFocusedWindow")) return v;
-    if (Elemento v = elementoDe(agente, app, "AXMainWindow")) return v;
-    const auto ventanas = elementos(atributo(agente, app, "AXWindows"));
+    if (Elemento v = elementoDe(agente, app, ax::FocusedWindow)) return v;
+    if (Elemento v = elementoDe(agente, app, ax::MainWindow)) return v;
+    const auto ventanas = elementos(atributo(agente, app, ax::Windows));
     return ventanas.empty() ? Elemento() : ventanas.front();
 }
 

@@ -9,6 +9,7 @@
 #include "core/fallo.h"
 #include "core/parada.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
 
@@ -21,7 +22,7 @@ constexpr std::int64_t ESPERA_ACTIVAR_MS = 40;
 // The element or one of its first ancestors has a menu role.
 bool enMenu(Agente& agente, const Elemento& el) {
     return el && subirHasta(agente, el, ALCANCE_MENU, [&](const Elemento& a) {
-               return enConjunto(ROLES_MENU, textoDe(agente, a, "AXRole"));
+               return enConjunto(ROLES_MENU, textoDe(agente, a, ax::Role));
            });
 }
 
@@ -30,7 +31,7 @@ bool enMenu(Agente& agente, const Elemento& el) {
 bool programaDelanteEs(Agente& agente, Pid pid) {
     // Keys go to the workspace's front application, the focus checks read the system-wide
     // focused one: only when both name the process is it safe to type into it.
-    const Elemento enfocada = elementoDe(agente, agente.sistema, "AXFocusedApplication");
+    const Elemento enfocada = elementoDe(agente, agente.sistema, ax::FocusedApplication);
     if (!enfocada || pidDe(agente, enfocada) != pid) return false;
     const auto delante = agente.plataforma.aplicacionDelante();
     return delante && delante->pid == pid;
@@ -40,12 +41,13 @@ bool activar(Agente& agente, Pid pid) {
     if (programaDelanteEs(agente, pid)) return true;
     // Both requests are made: some applications answer only the accessibility attribute, others
     // only the workspace's activation. Neither result says whether it worked; the front does.
-    ponerAtributo(agente, elementoAplicacion(agente, pid), "AXFrontmost", Valor::deBooleano(true));
+    ponerAtributo(agente, elementoAplicacion(agente, pid), ax::Frontmost, Valor::deBooleano(true));
     if (agente.plataforma.aplicacionConPid(pid))
         activarAplicacion(agente, pid, OpcionActivacion::IgnorandoOtras);
     // The system-wide focused application answers live; the workspace's front application
-    // changes only at a turn of the main loop, which each stoppable wait gives it, so every
-    // test below takes the workspace's answer after a turn.
+    // changes only at a turn of the main loop, which each stoppable wait gives it, so from the
+    // first wait on every test takes the workspace's answer after a turn that followed the
+    // requests.
     for (int i = 0; i < ESPERAS_ACTIVAR; ++i) {
         if (programaDelanteEs(agente, pid)) return true;
         dormir(agente, ESPERA_ACTIVAR_MS);
@@ -78,7 +80,7 @@ Elemento elementoDeN(Agente& agente, const Json& pedido, const std::string& clav
 
 Elemento campoConFoco(Agente& agente, Pid pid) {
     const Elemento app = elementoAplicacion(agente, pid);
-    Elemento foco = elementoDe(agente, app, "AXFocusedUIElement");
+    Elemento foco = elementoDe(agente, app, ax::FocusedUIElement);
     if (!foco) return {};
     comprobarElemento(agente, foco);
     if (esCampoDeContrasena(agente, foco)) throw fallo(Motivo::CampoSeguroConFoco);
@@ -96,7 +98,7 @@ void comprobarFocoEvaluado(Agente& agente, const Elemento& ahora, const Elemento
     const Fallo cambiado = fallo(Motivo::FocoCambiado);
     if (!antes) {
         if (sinFoco && ahora &&
-            (enConjunto(ROLES_INTERACTIVOS, textoDe(agente, ahora, "AXRole")) ||
+            (enConjunto(ROLES_INTERACTIVOS, textoDe(agente, ahora, ax::Role)) ||
              esEditable(agente, ahora))) {
             throw cambiado;
         }
@@ -105,7 +107,7 @@ void comprobarFocoEvaluado(Agente& agente, const Elemento& ahora, const Elemento
     if (!ahora) throw cambiado;
     if (ahora == antes) return;
     if (mismoCampo(agente, ahora, antes) &&
-        (textoDe(agente, ahora, "AXRole") == textoDe(agente, antes, "AXRole") ||
+        (textoDe(agente, ahora, ax::Role) == textoDe(agente, antes, ax::Role) ||
          esEditable(agente, ahora))) {
         return;
     }
@@ -114,15 +116,15 @@ void comprobarFocoEvaluado(Agente& agente, const Elemento& ahora, const Elemento
 
 bool menuAbierto(Agente& agente, Pid pid) {
     const Elemento app = elementoAplicacion(agente, pid);
-    if (enMenu(agente, elementoDe(agente, app, "AXFocusedUIElement"))) return true;
-    if (enMenu(agente, elementoDe(agente, agente.sistema, "AXFocusedUIElement"))) return true;
+    if (enMenu(agente, elementoDe(agente, app, ax::FocusedUIElement))) return true;
+    if (enMenu(agente, elementoDe(agente, agente.sistema, ax::FocusedUIElement))) return true;
     for (const Elemento& hijo : elementos(hijosDe(agente, app))) {
-        if (textoDe(agente, hijo, "AXRole") == "AXMenu") return true;
+        if (textoDe(agente, hijo, ax::Role) == ax::Menu) return true;
     }
-    const Elemento barra = elementoDe(agente, app, "AXMenuBar");
+    const Elemento barra = elementoDe(agente, app, ax::MenuBar);
     if (barra) {
         for (const Elemento& item : elementos(hijosDe(agente, barra))) {
-            if (booleano(atributo(agente, item, "AXSelected")).value_or(false)) return true;
+            if (booleano(atributo(agente, item, ax::Selected)).value_or(false)) return true;
         }
     }
     return false;

@@ -5,6 +5,7 @@
 
 #include "access/programas.h"
 #include "actions/efectos.h"
+#include "platform/vocabulario.h"
 
 namespace tulma {
 
@@ -41,10 +42,10 @@ void prepararAccesibilidadWeb(Agente& agente, Pid pid, const Elemento& app) {
     Plataforma& p = agente.plataforma;
     bool aceptado = false;
     if (esElectron(agente, *programa))
-        aceptado = ponerAtributoSinParada(agente, app, "AXManualAccessibility",
+        aceptado = ponerAtributoSinParada(agente, app, ax::ManualAccessibility,
                                           Valor::deBooleano(true)) == errorax::exito;
     if (esChromium(programa->bundle) &&
-        ponerAtributoSinParada(agente, app, "AXEnhancedUserInterface", Valor::deBooleano(true)) ==
+        ponerAtributoSinParada(agente, app, ax::EnhancedUserInterface, Valor::deBooleano(true)) ==
             errorax::exito) {
         agente.pidsMejorados.insert(pid);
         aceptado = true;
@@ -67,7 +68,7 @@ void restaurar(Agente& agente, const std::vector<Pid>& pids) {
         if (!programa || !esChromium(programa->bundle)) continue;
         const Elemento app = elementoAplicacion(agente, pid);
         if (app)
-            ponerAtributoSinParada(agente, app, "AXEnhancedUserInterface",
+            ponerAtributoSinParada(agente, app, ax::EnhancedUserInterface,
                                    Valor::deBooleano(false));
     }
     agente.pidsMejorados.clear();

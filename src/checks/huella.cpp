@@ -7,6 +7,7 @@
 #include "access/texto.h"
 #include "core/fallo.h"
 #include "core/limites.h"
+#include "platform/vocabulario.h"
 #include "snapshot/arbol.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
@@ -67,9 +68,9 @@ bool parecida(const Rect& a, const Rect& b) {
 void comprobarHuella(Agente& agente, const Elemento& el, const Huella& huella, bool completo,
                      bool conCaja) {
     const DatosHuella d = datosHuella(agente, el);
-    // A record made for a focused element whose role could not be read says "AXUnknown"; the
+    // A record made for a focused element whose role could not be read says AXUnknown; the
     // live reading of such an element is "".
-    const std::string& rolEsperado = huella.rol == "AXUnknown" ? std::string() : huella.rol;
+    const std::string& rolEsperado = huella.rol == ax::Unknown ? std::string() : huella.rol;
     if (d.rol != rolEsperado || d.subrol != huella.subrol || d.base != huella.nombreBase ||
         !d.caja || (conCaja && !parecida(*d.caja, huella.caja)))
         throw falloCambiado();

@@ -12,6 +12,7 @@
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/arbol.h"
 #include "snapshot/descripcion.h"
 #include "snapshot/registros.h"
@@ -48,9 +49,9 @@ bool esSeguroEnSiMismo(Agente& agente, const Elemento& el) {
 }  // namespace
 
 std::optional<std::string> rolQueRecibe(Agente& agente, const Elemento& el) {
-    const auto subrol = textoLeido(agente, el, "AXSubrole");
+    const auto subrol = textoLeido(agente, el, ax::Subrole);
     if (!subrol || *subrol == ROL_SEGURO) return std::nullopt;
-    auto rol = textoLeido(agente, el, "AXRole");
+    auto rol = textoLeido(agente, el, ax::Role);
     if (!rol || rol->empty() || *rol == ROL_SEGURO) return std::nullopt;
     return rol;
 }
@@ -121,7 +122,7 @@ Pid pidEnPunto(Agente& agente, Punto p) {
 
 Elemento elementoUtil(Agente& agente, const Elemento& el) {
     const Elemento util = subirHasta(agente, el, ALCANCE_UTIL, [&](const Elemento& a) {
-        return enConjunto(ROLES_INTERACTIVOS, textoDe(agente, a, "AXRole"));
+        return enConjunto(ROLES_INTERACTIVOS, textoDe(agente, a, ax::Role));
     });
     return util ? util : el;
 }
@@ -158,8 +159,8 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
     bool controlSeguro = false;
     const Elemento parada = subirHasta(agente, tocado, ALCANCE_CENTRO, [&](const Elemento& a) {
         if (a == el) return true;
-        rolControl = textoDe(agente, a, "AXRole");
-        const std::string subrol = textoDe(agente, a, "AXSubrole");
+        rolControl = textoDe(agente, a, ax::Role);
+        const std::string subrol = textoDe(agente, a, ax::Subrole);
         controlSeguro = esCampoDeContrasena(rolControl, subrol);
         return enConjunto(ROLES_INTERACTIVOS, rolControl) || controlSeguro;
     });
@@ -174,9 +175,9 @@ void comprobarCentro(Agente& agente, const Elemento& el, Punto p, Pid pid, bool 
 
     // A label or picture is often hit through the plain container that holds it; that is still
     // the target, as long as no control sits in between.
-    const std::string rolDestino = textoDe(agente, el, "AXRole");
-    const std::string rolUtil = textoDe(agente, elementoUtil(agente, tocado), "AXRole");
-    if ((rolDestino == "AXStaticText" || rolDestino == "AXImage") &&
+    const std::string rolDestino = textoDe(agente, el, ax::Role);
+    const std::string rolUtil = textoDe(agente, elementoUtil(agente, tocado), ax::Role);
+    if ((rolDestino == ax::StaticText || rolDestino == ax::Image) &&
         dentroDe(agente, el, tocado, NIVELES_TEXTO) && !enConjunto(ROLES_INTERACTIVOS, rolUtil))
         return;
     throw fallo(Motivo::TapadoPorCapa);

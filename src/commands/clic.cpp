@@ -13,6 +13,7 @@
 #include "core/limites.h"
 #include "core/parada.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/registros.h"
 
 namespace tulma {
@@ -59,11 +60,11 @@ Json clicEnElemento(Agente& agente, const Json& pedido, const Pulsacion& pulsaci
 
     // Text fields are clicked with the pointer even when they offer the press action, which
     // does not give them the keyboard focus.
-    if (pulsacion.sencilla() && rol != "AXTextField" && rol != "AXTextArea") {
+    if (pulsacion.sencilla() && rol != ax::TextField && rol != ax::TextArea) {
         const auto nombres = acciones(agente, el);
         // The checks of a slow application may take seconds: a stop in the meantime wins.
-        const bool pulsable = std::find(nombres.begin(), nombres.end(), "AXPress") != nombres.end();
-        if (pulsable && realizarAccion(agente, el, "AXPress") == errorax::exito)
+        const bool pulsable = std::find(nombres.begin(), nombres.end(), ax::Press) != nombres.end();
+        if (pulsable && realizarAccion(agente, el, ax::Press) == errorax::exito)
             return Json{{"hecho", true},
                         {"metodo", "accesibilidad"},
                         {"programa", programaInfo(agente, pid)}};

@@ -6,6 +6,7 @@
 #include "core/fallo.h"
 #include "core/limites.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/descripcion.h"
 
 namespace tulma {
@@ -31,9 +32,9 @@ Json ordenEnPunto(Agente& agente, const Json& pedido) {
         respuesta["hay"] = true;
         respuesta["programa"] = programaInfo(agente, pid);
         respuesta["es_tulma"] = esDeTulma(agente, pid);
-        if (const Elemento ventana = elementoDe(agente, util, "AXWindow"))
+        if (const Elemento ventana = elementoDe(agente, util, ax::Window))
             respuesta["ventana"] =
-                recortar(textoDe(agente, ventana, "AXTitle"), TOPE_TITULO_VENTANA);
+                recortar(textoDe(agente, ventana, ax::Title), TOPE_TITULO_VENTANA);
         if (agente.ultimoEstado) {
             const auto& elementos = agente.ultimoEstado->elementos;
             for (std::size_t i = 0; i < elementos.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "core/limites.h"
 #include "core/parada.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 
 namespace tulma {
 
@@ -29,8 +30,8 @@ Pid programaPedido(Agente& agente, const Json& pedido) {
 // The first window whose title holds the fragment, case and accents aside.
 Elemento ventanaConTitulo(Agente& agente, const Elemento& app, const std::string& titulo) {
     const std::string buscado = normalizar(titulo);
-    for (const Elemento& ventana : elementos(atributo(agente, app, "AXWindows"))) {
-        if (normalizar(textoDe(agente, ventana, "AXTitle")).find(buscado) != std::string::npos) {
+    for (const Elemento& ventana : elementos(atributo(agente, app, ax::Windows))) {
+        if (normalizar(textoDe(agente, ventana, ax::Title)).find(buscado) != std::string::npos) {
             return ventana;
         }
     }
@@ -41,13 +42,13 @@ Elemento ventanaConTitulo(Agente& agente, const Elemento& app, const std::string
 // deciding between several. An application that shows accessibility no window at all is only
 // brought forward.
 Elemento ventanaListadaEn(Agente& agente, const Elemento& app, const VentanaListada& listada) {
-    const std::vector<Elemento> ventanas = elementos(atributo(agente, app, "AXWindows"));
+    const std::vector<Elemento> ventanas = elementos(atributo(agente, app, ax::Windows));
     if (ventanas.empty()) return {};
     Elemento conMarco;
     for (const Elemento& ventana : ventanas) {
         const auto marco = caja(agente, ventana);
         if (!marco || !parecida(*marco, listada.caja)) continue;
-        if (recortar(textoDe(agente, ventana, "AXTitle"), TOPE_TITULO_VENTANA) == listada.titulo)
+        if (recortar(textoDe(agente, ventana, ax::Title), TOPE_TITULO_VENTANA) == listada.titulo)
             return ventana;
         if (!conMarco) conMarco = ventana;
     }
@@ -71,16 +72,16 @@ Json ordenEnfocar(Agente& agente, const Json& pedido) {
                                                           : ventanaDe(agente, app);
     if (ventana) {
         comprobarElemento(agente, ventana);
-        if (booleano(atributo(agente, ventana, "AXMinimized")).value_or(false))
-            ponerAtributo(agente, ventana, "AXMinimized", Valor::deBooleano(false));
-        ponerAtributo(agente, ventana, "AXMain", Valor::deBooleano(true));
-        realizarAccion(agente, ventana, "AXRaise");
+        if (booleano(atributo(agente, ventana, ax::Minimized)).value_or(false))
+            ponerAtributo(agente, ventana, ax::Minimized, Valor::deBooleano(false));
+        ponerAtributo(agente, ventana, ax::Main, Valor::deBooleano(true));
+        realizarAccion(agente, ventana, ax::Raise);
     }
     const bool hecho = activar(agente, pid);
 
     Json respuesta = {{"hecho", hecho}, {"programa", programaInfo(agente, pid)}};
     if (const Elemento ahora = ventanaDe(agente, app)) {
-        respuesta["ventana"] = recortar(textoDe(agente, ahora, "AXTitle"), TOPE_TITULO_VENTANA);
+        respuesta["ventana"] = recortar(textoDe(agente, ahora, ax::Title), TOPE_TITULO_VENTANA);
     }
     if (!hecho) {
         respuesta["aviso"] =

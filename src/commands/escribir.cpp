@@ -20,6 +20,7 @@
 #include "core/limites.h"
 #include "core/parada.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
 
@@ -93,7 +94,7 @@ Elemento campoVerificado(Agente& agente, Pid pid, const Elemento& campo, const E
     if (!foco || !esEditable(agente, foco)) {
         throw fallo(Motivo::SinCampoConCursor);
     }
-    const bool esCelda = campo && textoDe(agente, campo, "AXRole") == "AXCell";
+    const bool esCelda = campo && textoDe(agente, campo, ax::Role) == ax::Cell;
     if (campo && !esCelda && !mismoCampo(agente, foco, campo)) {
         throw fallo(Motivo::SinCursorEnCampo);
     }
@@ -137,7 +138,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
             throw fallo(Motivo::CampoSeguroNoEscribe);
         }
         // A table cell is let through here; where its focus lands is judged before typing.
-        if (!esEditable(agente, campo) && textoDe(agente, campo, "AXRole") != "AXCell") {
+        if (!esEditable(agente, campo) && textoDe(agente, campo, ax::Role) != ax::Cell) {
             throw fallo(Motivo::NoEsCampo);
         }
     } else {
@@ -152,7 +153,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     if (campo) {
         bool enfocadoYa = false;
         if (delante &&
-            ponerAtributo(agente, campo, "AXFocused", Valor::deBooleano(true)) == errorax::exito) {
+            ponerAtributo(agente, campo, ax::Focused, Valor::deBooleano(true)) == errorax::exito) {
             dormir(agente, ESPERA_FOCO_MS);
             const Elemento foco = campoConFoco(agente, pid);
             enfocadoYa = foco && mismoCampo(agente, foco, campo);
@@ -253,7 +254,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         {"hecho", true}, {"escritos", escritos}, {"programa", programaInfo(agente, pid)}};
     // Read back only from a field that still says what it is and is no password field.
     if (const auto valor = rolQueRecibe(agente, destino)
-                               ? cadena(atributo(agente, destino, "AXValue"))
+                               ? cadena(atributo(agente, destino, ax::Value))
                                : std::nullopt) {
         respuesta["valor_leido"] = recortar(*valor, TOPE_VALOR_LEIDO);
     }

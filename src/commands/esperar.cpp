@@ -14,6 +14,7 @@
 #include "core/limites.h"
 #include "core/parada.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/estado.h"
 
 namespace tulma {
@@ -67,7 +68,7 @@ Vista mirar(Agente& agente, Pid pid, const Elemento& app, const Buscado& buscado
     const Elemento ventana = ventanaDe(agente, app);
     if (!ventana) {
         // No window at all is a window without the element, when the application says so.
-        vista.entera = atributo(agente, app, "AXWindows").has_value();
+        vista.entera = atributo(agente, app, ax::Windows).has_value();
         return vista;
     }
     // A focused window handed out from a process that may not be read is no look at all, as
@@ -108,8 +109,8 @@ public:
             app_ = elementoAplicacion(agente_, pid);
             pidApp_ = pid;
         }
-        Foto f{pid, ventanaDe(agente_, app_), "", elementoDe(agente_, app_, "AXFocusedUIElement")};
-        if (f.ventana) f.titulo = textoDe(agente_, f.ventana, "AXTitle");
+        Foto f{pid, ventanaDe(agente_, app_), "", elementoDe(agente_, app_, ax::FocusedUIElement)};
+        if (f.ventana) f.titulo = textoDe(agente_, f.ventana, ax::Title);
         return f;
     }
 

@@ -35,9 +35,12 @@ Json ordenEstado(Agente& agente, const Json& pedido) {
     }
     comprobarElemento(agente, ventana);
     Json respuesta = fotografiar(agente, pid, app, ventana, max, topeMs, inicio);
-    // The picture draws what this reply showed (its keys are what the snapshot knows of the
-    // place), read once here rather than the reply kept whole.
-    agente.ultimoEstado->vista = std::make_shared<const DatosVista>(datosDeEstado(respuesta));
+    // The picture draws what this reply showed: its keys are what the snapshot knows of the
+    // place.
+    Json vista = Json::object();
+    for (const char* clave : CLAVES_DE_LA_VISTA)
+        if (const auto it = respuesta.find(clave); it != respuesta.end()) vista[clave] = *it;
+    agente.ultimoEstado->vista = std::make_shared<const Json>(std::move(vista));
     return respuesta;
 }
 

@@ -116,7 +116,7 @@ Dibujo dibujarEstadoPedido(Agente& agente, const Json& pedido) {
     const EstadoGuardado& estado = estadoPedido(agente, pedido);
     // Every saved snapshot keeps its picture's data; a snapshot without it is not one to draw.
     if (!estado.vista) throw fallo(Motivo::SinEstado);
-    DatosVista datos = *estado.vista;
+    DatosVista datos = datosDeEstado(*estado.vista);
     comprobarParada(agente);
     std::optional<Imagen> pixeles = pixelesSeguros(agente, estado, datos);
     comprobarParada(agente);

@@ -66,16 +66,13 @@ inline constexpr std::string_view NOMBRES_MODIFICADORES[] = {"cmd", "ctrl", "alt
 
 // Keys that several commands read the same way.
 namespace comun {
-inline constexpr Parametro estado{"estado", TipoParametro::Cadena,
-                                  "Id de la instantánea de n (\"e1\"…); si no es la última, se "
-                                  "niega con estado_viejo."};
+inline constexpr Parametro estado{"estado", TipoParametro::Cadena, "Id de la instantánea de n."};
 inline constexpr Parametro x{"x", TipoParametro::Numero, "Sin n: x del punto, en puntos."};
 inline constexpr Parametro y{"y", TipoParametro::Numero, "Sin n: y del punto, en puntos."};
-inline constexpr Parametro pidEsperado{
-    "pid", TipoParametro::Entero, "Con un punto: el proceso que debe estar en él.", 1, PID_MAXIMO};
+inline constexpr Parametro pidEsperado{"pid", TipoParametro::Entero,
+                                       "Proceso que debe estar en el punto.", 1, PID_MAXIMO};
 inline constexpr Parametro esperado{"esperado", TipoParametro::Esperado,
-                                    "Con un punto: lo que dio en_punto ahí; si ya no está, no "
-                                    "actúa."};
+                                    "Lo que dio en_punto en el punto; si cambió, no actúa."};
 inline constexpr Parametro modificadores{"modificadores",
                                          TipoParametro::Modificadores,
                                          "Teclas modificadoras pulsadas a la vez.",
@@ -89,10 +86,9 @@ inline constexpr Parametro pidPrograma{"pid", TipoParametro::Entero,
 inline constexpr Parametro programa{"programa", TipoParametro::Cadena,
                                     "Nombre de la aplicación, si no se da pid."};
 inline constexpr Parametro nEnfocado{"n_enfocado", TipoParametro::Entero,
-                                     "El n que tenía el foco al mirar; si ha cambiado, no actúa.",
-                                     1, N_MAXIMO};
-inline constexpr Parametro tecla{"tecla", TipoParametro::Cadena,
-                                 "Nombre de la tecla (intro, tab, f1…) o un solo carácter."};
+                                     "El n con el foco al mirar; si cambió, no actúa.", 1,
+                                     N_MAXIMO};
+inline constexpr Parametro tecla{"tecla", TipoParametro::Cadena, "Tecla con nombre o un carácter."};
 }  // namespace comun
 
 namespace estado {
@@ -119,11 +115,9 @@ inline constexpr Parametro y{"y", TipoParametro::Numero, "y en puntos de pantall
 namespace clic {
 inline constexpr std::string_view BOTONES[] = {"izquierdo", "derecho"};
 inline constexpr Parametro n{"n", TipoParametro::Entero,
-                             "Elemento de la última instantánea; con él se ignoran x, y, pid y "
-                             "esperado.",
-                             1, N_MAXIMO};
-inline constexpr Parametro boton{
-    "boton", TipoParametro::Opcion, "Botón del ratón.", 0, 0, {}, BOTONES, "izquierdo"};
+                             "Elemento de la última instantánea (sin x, y).", 1, N_MAXIMO};
+inline constexpr Parametro boton{"boton",    TipoParametro::Opcion, "", 0, 0, {}, BOTONES,
+                                 "izquierdo"};
 inline constexpr Parametro veces{"veces", TipoParametro::Entero, "Número de clics (2: doble).",
                                  1,       VECES_CLIC_MAXIMAS,    1};
 }  // namespace clic
@@ -143,15 +137,9 @@ inline constexpr Parametro introAlFinal{"intro_al_final", TipoParametro::Boolean
 }  // namespace escribir
 
 namespace tecla {
-inline constexpr Parametro tecla{"tecla",
-                                 TipoParametro::Cadena,
-                                 "Nombre de la tecla (intro, tab, f1…) o un solo carácter.",
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 Requerido::Si};
+inline constexpr Parametro tecla{
+    "tecla", TipoParametro::Cadena, "Tecla con nombre o un carácter.", {}, {}, {}, {},
+    {},      Requerido::Si};
 inline constexpr Parametro sinEnfocado{"sin_enfocado", TipoParametro::Booleano,
                                        "Al mirar, nada tenía el foco."};
 inline constexpr Parametro veces{
@@ -165,44 +153,36 @@ inline constexpr Parametro n{"n", TipoParametro::Entero, "Elemento de la última
                              N_MAXIMO};
 inline constexpr Parametro cantidad{"cantidad", TipoParametro::Entero, "Pasos de rueda.",
                                     1,          PASOS_MAXIMOS,         PASOS_POR_DEFECTO};
-inline constexpr Parametro direccion{"direccion", TipoParametro::Opcion, "Hacia dónde.", 0, 0,
+inline constexpr Parametro direccion{"direccion", TipoParametro::Opcion, "",     0, 0,
                                      {},          DIRECCIONES,           "abajo"};
 }  // namespace desplazar
 
 namespace arrastrar {
 inline constexpr Parametro n{"n", TipoParametro::Entero,
-                             "Origen: elemento de la última instantánea; con él se ignoran x, y, "
-                             "pid y esperado.",
-                             1, N_MAXIMO};
+                             "Origen: elemento de la última instantánea (sin x, y).", 1, N_MAXIMO};
 inline constexpr Parametro hastaN{"hasta_n", TipoParametro::Entero,
-                                  "Final: elemento de la misma instantánea; con él se ignoran "
-                                  "los demás hasta_.",
-                                  1, N_MAXIMO};
+                                  "Final: elemento de la misma instantánea.", 1, N_MAXIMO};
 inline constexpr Parametro hastaX{"hasta_x", TipoParametro::Numero,
                                   "Sin hasta_n: x del final, en puntos."};
 inline constexpr Parametro hastaY{"hasta_y", TipoParametro::Numero,
                                   "Sin hasta_n: y del final, en puntos."};
 inline constexpr Parametro hastaPid{"hasta_pid", TipoParametro::Entero,
-                                    "Con un final por coordenadas: el proceso que debe estar en "
-                                    "él.",
-                                    1, PID_MAXIMO};
+                                    "El proceso que debe estar en el final.", 1, PID_MAXIMO};
 inline constexpr Parametro hastaEsperado{"hasta_esperado", TipoParametro::Esperado,
-                                         "Con un final por coordenadas: lo que dio en_punto ahí."};
+                                         "Lo que dio en_punto en el final."};
 }  // namespace arrastrar
 
 namespace enfocar {
 inline constexpr Parametro titulo{"titulo", TipoParametro::Cadena,
                                   "Un trozo del título de la ventana que traer."};
 inline constexpr Parametro ventana{"ventana", TipoParametro::Entero,
-                                   "Número en la última lista de ventanas; con él se ignora lo "
-                                   "demás.",
-                                   1, N_MAXIMO};
+                                   "Número en la última lista de ventanas.", 1, N_MAXIMO};
 }  // namespace enfocar
 
 namespace esperar {
 inline constexpr std::string_view HASTAS[] = {"aparece", "desaparece", "cambia"};
-inline constexpr Parametro hasta{
-    "hasta", TipoParametro::Opcion, "Hasta cuándo esperar.", 0, 0, {}, HASTAS, {}, Requerido::Si};
+inline constexpr Parametro hasta{"hasta", TipoParametro::Opcion, "", 0, 0, {}, HASTAS,
+                                 {},      Requerido::Si};
 inline constexpr Parametro texto{"texto", TipoParametro::Cadena,
                                  "Con aparece o desaparece: un trozo del nombre."};
 inline constexpr Parametro rol{"rol", TipoParametro::Cadena,

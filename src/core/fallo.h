@@ -90,6 +90,7 @@ enum class Motivo {
     DejoDeEstarDelanteTras,  // {count}
     PasoACampoSeguroTras,    // {count}
     CambioDeCampoTras,       // {count}
+    DesplazadoTras,          // {steps done}, {steps asked}, {why}; keeps the code of why
     // Waiting, dragging and the window list.
     FaltaHastaCuando,
     FaltaQueEsperar,

@@ -147,6 +147,7 @@ constexpr std::array CATALOGO = {
     Entrada{
         M::CambioDeCampoTras, "sin_foco",
         "El cursor ha cambiado de campo: he parado tras escribir {} caracteres. Mira otra vez."},
+    Entrada{M::DesplazadoTras, "tapado", "He desplazado {} de {} pasos y he parado: {}"},
 
     Entrada{M::FaltaHastaCuando, "datos", "Di hasta cuándo esperar: aparece, desaparece o cambia."},
     Entrada{M::FaltaQueEsperar, "datos", "Di qué esperar: un texto, un rol o los dos."},

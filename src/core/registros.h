@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/json.h"
 #include "platform/geometria.h"
 #include "platform/plataforma.h"
 
 namespace tulma {
-
-struct DatosVista;  // dibujo/vista.h
 
 // The fingerprint of one numbered element.
 struct Huella {
@@ -34,8 +33,8 @@ struct EstadoGuardado {
     std::vector<Elemento> elementos;
     std::vector<Huella> huellas;
     bool completo = false;  // the walk visited everything in reach
-    // What the snapshot's reply showed, for the picture of it (`ver`).
-    std::shared_ptr<const DatosVista> vista = nullptr;
+    // The keys of the snapshot's reply that its picture (`ver`) reads, as they were sent.
+    std::shared_ptr<const Json> vista = nullptr;
 };
 
 // One window of the last window list given to the assistant, as `enfocar` finds it again.

@@ -7,6 +7,7 @@
 
 #include "dibujo/base64.h"
 #include "dibujo/lienzo.h"
+#include "platform/vocabulario.h"
 
 namespace tulma {
 
@@ -46,24 +47,24 @@ const Fuente FUENTE_NOMBRE{10, false};
 enum class Clase { Boton, Campo, Texto, Otro };
 
 Clase claseDe(std::string_view rol) {
-    static constexpr std::array<std::string_view, 14> BOTONES = {"AXButton",
-                                                                 "AXMenuButton",
-                                                                 "AXPopUpButton",
-                                                                 "AXCheckBox",
-                                                                 "AXRadioButton",
-                                                                 "AXLink",
-                                                                 "AXMenuItem",
-                                                                 "AXMenuBarItem",
-                                                                 "AXTab",
-                                                                 "AXIncrementor",
-                                                                 "AXStepper",
-                                                                 "AXColorWell",
-                                                                 "AXDisclosureTriangle",
-                                                                 "AXSegmentedControl"};
+    static constexpr std::array<std::string_view, 14> BOTONES = {ax::Button,
+                                                                 ax::MenuButton,
+                                                                 ax::PopUpButton,
+                                                                 ax::CheckBox,
+                                                                 ax::RadioButton,
+                                                                 ax::Link,
+                                                                 ax::MenuItem,
+                                                                 ax::MenuBarItem,
+                                                                 ax::Tab,
+                                                                 ax::Incrementor,
+                                                                 ax::Stepper,
+                                                                 ax::ColorWell,
+                                                                 ax::DisclosureTriangle,
+                                                                 ax::SegmentedControl};
     static constexpr std::array<std::string_view, 5> CAMPOS = {
-        "AXTextField", "AXTextArea", "AXComboBox", "AXSearchField", "AXDateField"};
-    static constexpr std::array<std::string_view, 3> TEXTOS = {"AXStaticText", "AXHeading",
-                                                               "AXImage"};
+        ax::TextField, ax::TextArea, ax::ComboBox, ax::SearchField, ax::DateField};
+    static constexpr std::array<std::string_view, 3> TEXTOS = {ax::StaticText, ax::Heading,
+                                                               ax::Image};
     const auto en = [&](const auto& tabla) {
         return std::find(tabla.begin(), tabla.end(), rol) != tabla.end();
     };
@@ -144,7 +145,7 @@ void leerLista(const json* lista, bool numerados, std::optional<std::int64_t> en
                 v.nombre = valor.get_ref<const std::string&>();
             } else if (clave == "subrol" && valor.is_string()) {
                 // Any sign counts: the flag, the state word, or the role itself.
-                v.seguro |= valor.get_ref<const std::string&>() == "AXSecureTextField";
+                v.seguro |= valor.get_ref<const std::string&>() == ax::SecureTextField;
             } else if (clave == "seguro") {
                 v.seguro |= valor.is_boolean() && valor.get<bool>();
             } else if (clave == "estados") {
@@ -155,7 +156,7 @@ void leerLista(const json* lista, bool numerados, std::optional<std::int64_t> en
         if (!caja || (numerados && !conN)) continue;
         v.caja = *caja;
         if (!numerados) v.n = 0;
-        v.seguro |= v.rol == "AXSecureTextField";
+        v.seguro |= v.rol == ax::SecureTextField;
         v.enfocado |= numerados && enfocado == v.n;
         salida.push_back(std::move(v));
     }

@@ -35,6 +35,10 @@ struct DatosVista {
     std::vector<Rect> tapan;
 };
 
+// The keys of an `estado` reply that the picture reads.
+inline constexpr const char* CLAVES_DE_LA_VISTA[] = {"estado", "programa", "ventana", "elementos",
+                                                     "resto",  "enfocado", "tapan"};
+
 // Reads the reply's keys (`estado`, `programa.nombre`, `ventana.titulo`, `ventana.caja`,
 // `elementos`, `resto`, `enfocado`, `tapan`); a key that is missing or of another type is left
 // out, an entry without a usable box is skipped. Never throws.

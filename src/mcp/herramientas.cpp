@@ -18,64 +18,9 @@ namespace {
 // (type, properties, required, minimum, maximum, enum, items, default, description), one
 // `type` string per schema and no bare `true` or `false`, so no client drops a constraint.
 
-Json entero(const char* descripcion, std::optional<std::int64_t> minimo = std::nullopt,
-            std::optional<std::int64_t> maximo = std::nullopt,
-            std::optional<std::int64_t> defecto = std::nullopt) {
-    Json s = {{"type", "integer"}, {"description", descripcion}};
-    if (minimo) s["minimum"] = *minimo;
-    if (maximo) s["maximum"] = *maximo;
-    if (defecto) s["default"] = *defecto;
-    return s;
-}
-
 // A key of that type, described.
 Json dato(const char* tipo, const char* descripcion) {
     return {{"type", tipo}, {"description", descripcion}};
-}
-
-Json cadena(const char* descripcion) {
-    return dato("string", descripcion);
-}
-
-// One of `valores`; `defecto` null for a key without a default.
-Json opciones(const char* descripcion, std::initializer_list<const char*> valores,
-              const char* defecto) {
-    Json s = {{"type", "string"},
-              {"description", descripcion},
-              {"enum", Json::array_t(valores.begin(), valores.end())}};
-    if (defecto) s["default"] = defecto;
-    return s;
-}
-
-// A fixed number of numbers: a box, a point, a size.
-Json numeros(const char* descripcion, int cuantos, const char* tipo = "number") {
-    return {{"type", "array"},
-            {"description", descripcion},
-            {"items", {{"type", tipo}}},
-            {"minItems", cuantos},
-            {"maxItems", cuantos}};
-}
-
-Json caja(const char* descripcion) {
-    return numeros(descripcion, 4);
-}
-
-Json programa() {
-    return {{"type", "object"},
-            {"description", "El programa: su pid, su nombre y, si lo tiene, su identificador."},
-            {"properties",
-             {{"pid", {{"type", "integer"}}},
-              {"nombre", {{"type", "string"}}},
-              {"bundle", {{"type", "string"}}}}},
-            {"required", {"pid", "nombre"}}};
-}
-
-using Propiedades = std::initializer_list<std::pair<const char*, Json>>;
-
-Json objeto(Propiedades propiedades) {
-    Json p = Json::object();
-    for (const auto& [clave, esquema] : propiedades) p[clave] = esquema;
-    return p;
 }
 
 // The schema of one declared parameter.
@@ -96,7 +41,7 @@ Json esquemaDe(const Parametro& p) {
             s = dato("string", descripcion.c_str());
             break;
         case TipoParametro::Booleano:
-            s = {{"type", "boolean"}, {"description", descripcion}, {"default", false}};
+            s = dato("boolean", descripcion.c_str());
             break;
         case TipoParametro::Opcion:
             s = {{"type", "string"},
@@ -113,15 +58,12 @@ Json esquemaDe(const Parametro& p) {
                  {"uniqueItems", true}};
             break;
         case TipoParametro::Esperado:
-            s = {{"type", "object"},
-                 {"description", descripcion},
-                 {"properties",
-                  {{"hay", {{"type", "boolean"}}},
-                   {"rol", {{"type", "string"}}},
-                   {"nombre", {{"type", "string"}}},
-                   {"caja", caja("[x, y, ancho, alto] en puntos.")}}}};
+            // Its keys are en_punto's reply, which the model passes back as it came.
+            s = {{"type", "object"}, {"description", descripcion}};
             break;
     }
+    // An option's values say it all.
+    if (p.descripcion.empty()) s.erase("description");
     return s;
 }
 
@@ -145,19 +87,26 @@ Json entradaDe(std::string_view orden) {
 // The output schema: the success reply, or the refusal {"codigo", "error"} that a call ending
 // in isError carries, so that a client validating every structured result accepts both. The
 // branches only assert which keys are present; the types are declared once at the root.
-Json salida(Propiedades propiedades, std::initializer_list<const char*> requeridos = {},
-            Json tipoCodigo = {{"type", "string"}}) {
-    Json p = objeto(propiedades);
-    p["codigo"] = std::move(tipoCodigo);
-    if (!p["codigo"].contains("description"))
-        p["codigo"]["description"] =
-            "Con isError: el código estable del motivo (sin_permiso, tapado…).";
-    p["error"] = cadena("Con isError: la frase que explica el motivo y qué hacer.");
-    Json s = {{"type", "object"}, {"properties", std::move(p)}};
-    if (requeridos.size() > 0) {
-        s["anyOf"] = {{{"required", Json::array_t(requeridos.begin(), requeridos.end())}},
-                      {{"required", {"codigo", "error"}}}};
+// The output schema: the keys every success carries, with their JSON types, which is what a
+// client needs to accept the structured result; the schema stays open, so the optional keys and
+// a refusal's `codigo` and `error` pass too. What a key means is the tool description's business,
+// and the list of tools stays small enough for a model's context. `codigo` is declared only
+// where a success carries it too, as a number.
+Json salida(std::initializer_list<std::pair<const char*, const char*>> claves,
+            Json tipoCodigo = nullptr) {
+    Json p = Json::object();
+    Json requeridos = Json::array();
+    for (const auto& [clave, tipo] : claves) {
+        p[clave] = {{"type", tipo}};
+        requeridos.push_back(clave);
     }
+    if (!tipoCodigo.is_null()) {
+        p["codigo"] = std::move(tipoCodigo);
+        requeridos.push_back("codigo");
+    }
+    Json s = {{"type", "object"}, {"properties", std::move(p)}};
+    if (!requeridos.empty())
+        s["anyOf"] = {{{"required", std::move(requeridos)}}, {{"required", {"codigo", "error"}}}};
     return s;
 }
 
@@ -171,10 +120,11 @@ struct Sugerencias {
 Herramienta herramienta(const char* nombre, const char* titulo, const char* descripcion,
                         Json esquemaEntrada, Json esquemaSalida, Sugerencias s,
                         bool inmediata = false) {
-    Json anotaciones = {{"title", titulo}, {"readOnlyHint", s.soloLectura}};
+    Json anotaciones = {{"readOnlyHint", s.soloLectura}};
     if (!s.soloLectura) {
         anotaciones["destructiveHint"] = s.destructiva;
-        anotaciones["idempotentHint"] = s.idempotente;
+        // Not idempotent is what a client assumes when the hint is absent.
+        if (s.idempotente) anotaciones["idempotentHint"] = true;
     }
     anotaciones["openWorldHint"] = s.mundoAbierto;
     Herramienta h;
@@ -195,260 +145,119 @@ Herramienta herramienta(const char* nombre, const char* titulo, const char* desc
 std::vector<Herramienta> construir() {
     std::vector<Herramienta> t;
 
-    const Json elemento = {{"type", "object"},
-                           {"properties",
-                            {{"n", {{"type", "integer"}}},
-                             {"rol", {{"type", "string"}}},
-                             {"subrol", {{"type", "string"}}},
-                             {"nombre", {{"type", "string"}}},
-                             {"valor", {{"type", "string"}}},
-                             {"caja", caja("[x, y, ancho, alto] en puntos de pantalla.")},
-                             {"estados", {{"type", "array"}, {"items", {{"type", "string"}}}}},
-                             {"seguro", {{"type", "boolean"}}},
-                             {"editable", {{"type", "boolean"}}},
-                             {"o", {{"type", "integer"}}}}},
-                           {"required", {"rol", "nombre", "caja"}}};
-
     t.push_back(herramienta(
         "estado", "Mirar la ventana",
-        "Mira una ventana: toma una instantánea de los elementos interactivos y los textos de la "
-        "ventana delante (o de la aplicación que indiquen pid o programa), numerados en orden de "
-        "lectura. Devuelve el id de la instantánea (\"e1\", \"e2\"…) y, por elemento, su número "
-        "n, rol, nombre y caja [x, y, ancho, alto] en puntos de pantalla. Mira primero, luego usa "
-        "el n: clic, escribir, desplazar y arrastrar actúan sobre el elemento n de la última "
-        "instantánea, y conviene darles también su id en \"estado\"; ver la dibuja. Cada "
-        "llamada sustituye a la anterior; tras cualquier cambio en pantalla, vuelve a mirar. No "
-        "mira aplicaciones de seguridad ni de ajustes del sistema ni las ventanas de Tulma; un "
-        "campo de contraseña sale marcado como seguro y sin valor. \"tapan\" son zonas que "
-        "cubren otras ventanas: lo que hay debajo no se puede pulsar tal como aparece.",
+        "Instantánea de la ventana delante (o de la aplicación pid o programa): elementos "
+        "interactivos y textos numerados (n), con rol, nombre y caja [x, y, ancho, alto] en puntos "
+        "de pantalla, y su id. Mira antes de actuar y tras cada cambio: clic, escribir, "
+        "desplazar y arrastrar usan el n de la última. No mira aplicaciones de seguridad o ajustes "
+        "ni Tulma; un campo de contraseña sale seguro y sin valor. tapan: zonas cubiertas por "
+        "otras ventanas.",
         entradaDe("estado"),
-        salida({{"estado", cadena("Id de esta instantánea; pásalo en \"estado\".")},
-                {"programa", programa()},
-                {"ventana",
-                 {{"type", "object"},
-                  {"properties",
-                   {{"titulo", {{"type", "string"}}},
-                    {"caja", caja("El marco de la ventana.")},
-                    {"subrol", {{"type", "string"}}},
-                    {"modal", {{"type", "boolean"}}},
-                    {"dialogo", {{"type", "boolean"}}},
-                    {"boton_defecto", {{"type", "string"}}}}}}},
-                {"elementos", {{"type", "array"}, {"items", elemento}}},
-                {"resto", {{"type", "array"}, {"items", elemento}}},
-                {"recortado", {{"type", "boolean"}}},
-                {"completo", {{"type", "boolean"}}},
-                {"visitados", {{"type", "integer"}}},
-                {"ms", {{"type", "integer"}}},
-                {"mejorados", {{"type", "array"}, {"items", {{"type", "integer"}}}}},
-                {"botones_fuera", {{"type", "array"}, {"items", {{"type", "string"}}}}},
-                {"enfocado", entero("El n del elemento que tiene el foco.")},
-                {"tapan", {{"type", "array"}, {"items", caja("Una zona tapada.")}}}},
-               {"estado", "programa", "ventana", "elementos"}),
+        salida({{"estado", "string"},
+                {"programa", "object"},
+                {"ventana", "object"},
+                {"elementos", "array"}}),
         {.soloLectura = true}));
 
-    Herramienta ver = herramienta(
-        "ver", "Ver la instantánea",
-        "Dibuja la última instantánea (o la que nombra \"estado\") y la devuelve como imagen "
-        "PNG: la ventana, la caja de cada elemento numerado con su n, el elemento con el foco "
-        "marcado, rayadas las zonas que tapan otras ventanas y cada campo de contraseña tapado "
-        "por un bloque. Sirve para comprobar dónde está cada n antes de actuar; no pulsa ni "
-        "cambia nada. Donde el sistema lo permite lleva los píxeles de la pantalla; si no, un "
-        "esquema dibujado con los datos de la instantánea. Un píxel (px, py) de la imagen es el "
-        "punto de pantalla (x + px·escala, y + py·escala), con x e y los de caja. Si la "
-        "instantánea ya no es la última, se niega con estado_viejo: vuelve a mirar con estado.",
-        entradaDe("ver"),
-        // No output schema: a client that prefers a declared structure to the content blocks
-        // would pass the model the picture's size and drop the picture. Its mapping onto the
-        // screen goes in the text block beside the image.
-        nullptr, {.soloLectura = true});
+    Herramienta ver =
+        herramienta("ver", "Ver la instantánea",
+                    "Dibuja la última instantánea (o la de estado) como PNG con cada n, el foco, "
+                    "lo tapado rayado y las contraseñas tapadas. No toca nada. El píxel (px, py) "
+                    "es el punto (x + px·escala, y + py·escala).",
+                    entradaDe("ver"),
+                    // No output schema: a client that prefers a declared structure to the content
+                    // blocks would pass the model the picture's size and drop the picture. Its
+                    // mapping onto the screen goes in the text block beside the image.
+                    nullptr, {.soloLectura = true});
     ver.imagen = "png";
     t.push_back(std::move(ver));
 
-    t.push_back(herramienta(
-        "en_punto", "Ver qué hay en un punto",
-        "Describe lo que hay en un punto de la pantalla (x, y en puntos, origen arriba a la "
-        "izquierda): el elemento, su programa y su ventana, y su n si está en la última "
-        "instantánea. No pulsa nada. Antes de un clic por coordenadas, pasa esta respuesta a clic "
-        "en \"esperado\" para que compruebe que ahí sigue lo mismo.",
-        entradaDe("en_punto"),
-        salida({{"hay", {{"type", "boolean"}}},
-                {"rol", {{"type", "string"}}},
-                {"subrol", {{"type", "string"}}},
-                {"nombre", {{"type", "string"}}},
-                {"valor", {{"type", "string"}}},
-                {"seguro", {{"type", "boolean"}}},
-                {"caja", caja("[x, y, ancho, alto] en puntos de pantalla.")},
-                {"programa", programa()},
-                {"es_tulma", {{"type", "boolean"}}},
-                {"ventana", {{"type", "string"}}},
-                {"n", {{"type", "integer"}}}},
-               {"hay"}),
-        {.soloLectura = true}));
+    t.push_back(
+        herramienta("en_punto", "Ver qué hay en un punto",
+                    "Describe qué hay en el punto (x, y): elemento, programa, ventana y su n. "
+                    "No toca nada. Para un clic por coordenadas, pasa la respuesta en esperado.",
+                    entradaDe("en_punto"), salida({{"hay", "boolean"}}), {.soloLectura = true}));
 
     t.push_back(herramienta(
         "ventanas", "Ver las ventanas",
-        "Lista las ventanas que se ven en pantalla, de delante atrás: de cada una, su número en "
-        "\"ventana\", su programa, su título (vacío si no se puede leer), su caja, si es del "
-        "programa que está delante y si es de una aplicación protegida (se lista, pero ninguna "
-        "herramienta actúa sobre ella). No salen las ventanas de Tulma ni las del programa que "
-        "ha lanzado el agente. No toca nada. Para traer una al frente, pasa su número a enfocar "
-        "en \"ventana\"; si las ventanas cambian entretanto, enfocar se niega y hay que pedir "
-        "la lista otra vez. Como mucho 100; recortado dice si había más.",
-        entradaDe("ventanas"),
-        salida({{"ventanas",
-                 {{"type", "array"},
-                  {"items",
-                   {{"type", "object"},
-                    {"properties",
-                     {{"ventana", entero("Su número en la lista, desde 1; pásalo a enfocar.")},
-                      {"programa", programa()},
-                      {"titulo", {{"type", "string"}}},
-                      {"caja", caja("El marco de la ventana.")},
-                      {"delante", dato("boolean", "Es del programa que está delante.")},
-                      {"protegida", dato("boolean",
-                                         "Es de una aplicación protegida: no se "
-                                         "actúa sobre ella.")}}},
-                    {"required",
-                     {"ventana", "programa", "titulo", "caja", "delante", "protegida"}}}}}},
-                {"recortado", {{"type", "boolean"}}}},
-               {"ventanas", "recortado"}),
+        "Las ventanas en pantalla de delante atrás: número, programa, título, caja, si está "
+        "delante y si es protegida (nada actúa sobre ella). Pasa el número a enfocar; si cambian, "
+        "enfocar se niega: pide la lista otra vez.",
+        entradaDe("ventanas"), salida({{"ventanas", "array"}, {"recortado", "boolean"}}),
         {.soloLectura = true}));
 
     t.push_back(herramienta(
         "clic", "Pulsar",
-        "Pulsa un elemento de la última instantánea (n, con su id en \"estado\") o un punto "
-        "(x, y). Mira primero con estado, luego usa el n. Antes de pulsar comprueba que el "
-        "elemento sigue siendo el que se vio, que nada lo tapa y que no es un campo de "
-        "contraseña, una aplicación de seguridad o de ajustes ni una ventana de Tulma; si algo "
-        "no cuadra no pulsa nada y dice por qué (cambiado, tapado, campo_seguro…). Un clic "
-        "izquierdo simple sobre un botón se hace por accesibilidad, sin mover el ratón; los "
-        "demás mueven el puntero, esperan y vuelven a comprobar antes de pulsar. Con n, se "
-        "ignoran x, y, pid y esperado.",
-        entradaDe("clic"),
-        salida({{"hecho", {{"type", "boolean"}}},
-                {"metodo", opciones("Cómo se pulsó.", {"accesibilidad", "raton"}, "accesibilidad")},
-                {"punto", {{"type", "array"}, {"items", {{"type", "number"}}}}},
-                {"programa", programa()}},
-               {"hecho", "metodo"}),
+        "Pulsa el elemento n de la última instantánea o el punto (x, y). Comprueba antes que sigue "
+        "siendo lo visto, que nada lo tapa y que no es un campo de contraseña, una aplicación de "
+        "seguridad o ajustes ni Tulma; si no, no pulsa y dice por qué (cambiado, tapado, "
+        "campo_seguro…): vuelve a mirar.",
+        entradaDe("clic"), salida({{"hecho", "boolean"}, {"metodo", "string"}}),
         {.destructiva = true, .mundoAbierto = true}));
 
     t.push_back(herramienta(
         "escribir", "Escribir texto",
-        "Escribe texto en un campo: en el elemento n de la última instantánea (primero lo "
-        "enfoca) o, sin n, donde esté el cursor de la aplicación delante (o de la instantánea "
-        "que nombra \"estado\"). Los saltos de línea se pulsan como Intro; tabuladores y otros "
-        "caracteres de control se rechazan. Nunca escribe en un campo de contraseña. Antes de "
-        "cada trozo comprueba que la aplicación sigue delante y el cursor en el mismo campo; si "
-        "no, para y dice cuántos caracteres llegó a escribir. Con n_enfocado (el n que tenía el "
-        "foco al mirar) comprueba además que el foco no se ha movido desde entonces.",
+        "Escribe texto en el campo n o, sin n, donde esté el cursor de la aplicación delante. Un "
+        "salto de línea es Intro; otros caracteres de control se rechazan. Nunca en un campo de "
+        "contraseña. Si la aplicación deja de estar delante o el cursor cambia de campo, para y "
+        "dice cuántos caracteres escribió.",
         entradaDe("escribir"),
-        salida({{"hecho", {{"type", "boolean"}}},
-                {"escritos", entero("Caracteres escritos, saltos de línea incluidos.")},
-                {"programa", programa()},
-                {"valor_leido", cadena("Lo que el campo contiene después de escribir.")}},
-               {"hecho", "escritos", "programa"}),
+        salida({{"hecho", "boolean"}, {"escritos", "integer"}, {"programa", "object"}}),
         {.destructiva = true, .mundoAbierto = true}));
 
     t.push_back(herramienta(
         "tecla", "Pulsar una tecla",
-        "Pulsa una tecla o un atajo en la aplicación delante (o en la de la instantánea que "
-        "nombra \"estado\"): una tecla con nombre (intro, tab, espacio, retroceso, suprimir, "
-        "escape, arriba, abajo, izquierda, derecha, inicio, fin, repag, avpag, f1 a f12) o un "
-        "carácter, con modificadores. Se niega con los atajos prohibidos (como forzar la salida "
-        "de aplicaciones) y no pulsa nada si el foco está en un campo de contraseña o ha "
-        "cambiado desde que se miró (n_enfocado, sin_enfocado).",
-        entradaDe("tecla"),
-        salida({{"hecho", {{"type", "boolean"}}}, {"programa", programa()}}, {"hecho", "programa"}),
+        "Pulsa en la aplicación delante una tecla (intro, tab, espacio, retroceso, suprimir, "
+        "escape, arriba, abajo, izquierda, derecha, inicio, fin, repag, avpag, f1 a f12 o un "
+        "carácter) con modificadores. Se niega con atajos prohibidos y si el foco está en un campo "
+        "de contraseña o cambió desde que se miró.",
+        entradaDe("tecla"), salida({{"hecho", "boolean"}, {"programa", "object"}}),
         {.destructiva = true, .mundoAbierto = true}));
 
     t.push_back(herramienta(
         "desplazar", "Desplazar",
-        "Desplaza con la rueda sobre el elemento n de la última instantánea, sobre un punto "
-        "(x, y) o, sin ninguno de los dos, sobre el centro de la ventana de la última "
-        "instantánea. Comprueba antes que el punto no está tapado ni es de una aplicación "
-        "protegida o de Tulma. Tras desplazar, lo visto ya no vale: vuelve a mirar con estado.",
+        "Desplaza con la rueda sobre el elemento n, el punto (x, y) o el centro de la última "
+        "ventana mirada; nunca sobre algo tapado, protegido o de Tulma. Después, vuelve a mirar.",
         entradaDe("desplazar"),
-        salida({{"hecho", {{"type", "boolean"}}},
-                {"punto", {{"type", "array"}, {"items", {{"type", "number"}}}}},
-                {"programa", programa()}},
-               {"hecho", "punto", "programa"}),
-        {}));
+        salida({{"hecho", "boolean"}, {"punto", "array"}, {"programa", "object"}}), {}));
 
     t.push_back(herramienta(
         "arrastrar", "Arrastrar",
-        "Arrastra con el botón izquierdo en un solo paso: desde el elemento n de la última "
-        "instantánea (con su id en \"estado\") o desde un punto (x, y), hasta el elemento "
-        "hasta_n de la misma instantánea o hasta un punto (hasta_x, hasta_y). Mira primero con "
-        "estado, luego usa los n. Antes de pulsar comprueba los dos extremos como clic comprueba "
-        "lo que pulsa (que siguen siendo lo que se vio, que nada los tapa, que no son campos de "
-        "contraseña, aplicaciones de seguridad o de ajustes ni ventanas de Tulma), y el final "
-        "otra vez justo antes de soltar; el camino tampoco puede pasar por encima de nada de "
-        "eso. El botón nunca se queda pulsado: si algo falla o se para a medio camino, lo suelta "
-        "(de vuelta en el origen siempre que se puede) y soltado_en_origen lo dice. Con n, se "
-        "ignoran x, y, pid y esperado; con hasta_n, hasta_x, hasta_y, hasta_pid y "
-        "hasta_esperado. Tras arrastrar, lo visto ya no vale: vuelve a mirar con estado.",
+        "Arrastra con el botón izquierdo del elemento n (o x, y) al elemento hasta_n (o hasta_x, "
+        "hasta_y). Comprueba los extremos como clic, el final otra vez antes de soltar, y que el "
+        "camino no cruce contraseñas, aplicaciones protegidas ni Tulma. El botón nunca queda "
+        "pulsado: si algo falla o se para, lo suelta en el origen si se puede (soltado_en_origen, "
+        "soltado_en). Después, vuelve a mirar.",
         entradaDe("arrastrar"),
-        salida({{"hecho", {{"type", "boolean"}}},
-                {"desde", numeros("[x, y] donde se pulsó el botón.", 2)},
-                {"hasta", numeros("[x, y] donde se soltó.", 2)},
-                {"programa", programa()},
-                {"soltado_en_origen",
-                 dato("boolean",
-                      "Con isError, si el botón llegó a bajar: true si se soltó de "
-                      "vuelta en el origen, false si donde estaba el puntero.")}},
-               {"hecho", "desde", "hasta", "programa"}),
+        salida(
+            {{"hecho", "boolean"}, {"desde", "array"}, {"hasta", "array"}, {"programa", "object"}}),
         {.destructiva = true, .mundoAbierto = true}));
 
     t.push_back(herramienta(
         "enfocar", "Traer al frente",
-        "Trae al frente una aplicación (por pid o por nombre en programa) y, con titulo, su "
-        "ventana cuyo título contiene ese texto; o, con ventana, la ventana de ese número en la "
-        "última lista que dio la herramienta ventanas (entonces se ignoran pid, programa y "
-        "titulo). Si las ventanas han cambiado desde esa lista, se niega: pide la lista otra "
-        "vez. No enfoca aplicaciones protegidas ni las de Tulma. hecho dice si la aplicación ha "
-        "quedado delante; si no, aviso dice qué probar.",
-        entradaDe("enfocar"),
-        salida({{"hecho", {{"type", "boolean"}}},
-                {"programa", programa()},
-                {"ventana", cadena("El título de la ventana que ha quedado delante.")},
-                {"aviso", cadena("Sin hecho: qué probar.")}},
-               {"hecho", "programa"}),
+        "Trae al frente una aplicación (pid o programa), con titulo su ventana que lo contiene, o "
+        "con ventana la de ese número en la última lista (si las ventanas cambiaron, se niega: "
+        "pide la lista otra vez). Nunca una protegida ni Tulma. Sin hecho, aviso dice qué probar.",
+        entradaDe("enfocar"), salida({{"hecho", "boolean"}, {"programa", "object"}}),
         {.idempotente = true}));
 
     t.push_back(herramienta(
         "esperar", "Esperar a que cambie la ventana",
-        "Espera, sin tocar nada, a que cambie la ventana, en vez de mirar una y otra vez con "
-        "estado. Con hasta \"aparece\" termina en cuanto la ventana tiene un elemento cuyo "
-        "nombre contiene texto (sin distinguir mayúsculas ni acentos) y cuyo rol es rol, si se "
-        "da, y dice su nombre, su rol y su caja; con \"desaparece\", cuando ya no tiene "
-        "ninguno; con \"cambia\", cuando cambian la ventana delante, su título o el elemento "
-        "con el foco, y dice qué ha cambiado. Mira la ventana de la aplicación delante (o de la "
-        "que indiquen pid o programa) cada 100 ms, durante ms milisegundos como mucho; si se "
-        "acaba el tiempo, hecho es false y aviso dice qué hacer. No mira aplicaciones de "
-        "seguridad ni de ajustes del sistema ni las ventanas de Tulma. Se puede parar o "
-        "cancelar. Después, vuelve a mirar con estado antes de usar un n.",
-        entradaDe("esperar"),
-        salida({{"hecho", dato("boolean", "Ha pasado lo esperado antes de acabarse el tiempo.")},
-                {"ms", entero("Milisegundos esperados.")},
-                {"nombre", cadena("Con aparece: el nombre del elemento hallado.")},
-                {"rol", cadena("Con aparece: su rol.")},
-                {"caja", caja("Con aparece: su caja, [x, y, ancho, alto] en puntos de pantalla.")},
-                {"cambio", opciones("Con cambia: qué ha cambiado.",
-                                    {"programa", "ventana", "titulo", "foco"}, nullptr)},
-                {"aviso", cadena("Sin hecho: por qué y qué hacer.")}},
-               {"hecho", "ms"}),
+        "Espera sin tocar nada, mirando cada 100 ms durante ms como mucho la ventana delante (o la "
+        "de pid o programa): aparece, a que tenga un elemento cuyo nombre contenga texto (sin "
+        "mayúsculas ni acentos) y de rol rol; desaparece, a que no lo tenga; cambia, a que cambien "
+        "ventana, título o foco. Si no pasa a tiempo, hecho es false.",
+        entradaDe("esperar"), salida({{"hecho", "boolean"}, {"ms", "integer"}}),
         {.soloLectura = true}));
 
     t.push_back(herramienta(
         "comprobar_tecla", "Comprobar una tecla",
-        "Comprueba, sin pulsar nada, si una tecla (o un código de tecla virtual) se puede "
-        "pulsar con tecla, y qué código le corresponde en la distribución de teclado actual.",
+        "Dice, sin pulsar nada, si tecla (o un código virtual) se puede pulsar y su código en el "
+        "teclado actual.",
         entradaDe("comprobar_tecla"),
         // `codigo` is the key code on success and the refusal's code on failure.
-        salida({}, {"codigo"},
-               {{"anyOf", {{{"type", "integer"}}, {{"type", "string"}}}},
-                {"description",
-                 "El código de tecla virtual; con isError, el código estable del motivo."}}),
+        salida({}, {{"anyOf", {{{"type", "integer"}}, {{"type", "string"}}}}}),
         {.soloLectura = true}));
 
     t.push_back(herramienta(
@@ -457,31 +266,25 @@ std::vector<Herramienta> construir() {
         "cancelar.",
         entradaDe("pausa"), salida({}), {.idempotente = true}));
 
-    t.push_back(herramienta(
-        "permiso", "Ver el permiso",
-        "Dice si el agente tiene el permiso de Accesibilidad; sin él, las herramientas que miran "
-        "o tocan otras aplicaciones se niegan con sin_permiso.",
-        entradaDe("permiso"), salida({{"accesibilidad", {{"type", "boolean"}}}}, {"accesibilidad"}),
-        {.soloLectura = true}));
+    t.push_back(herramienta("permiso", "Ver el permiso",
+                            "Dice si el agente tiene el permiso de Accesibilidad; sin él, lo que "
+                            "mira o toca otras aplicaciones se niega con sin_permiso.",
+                            entradaDe("permiso"), salida({{"accesibilidad", "boolean"}}),
+                            {.soloLectura = true}));
 
     t.push_back(herramienta(
         "version", "Ver la versión",
         "La versión del agente, la arquitectura para la que se construyó y la versión del "
         "sistema.",
         entradaDe("version"),
-        salida({{"version", {{"type", "string"}}},
-                {"arquitectura", {{"type", "string"}}},
-                {"macos", {{"type", "string"}}}},
-               {"version", "arquitectura", "macos"}),
+        salida({{"version", "string"}, {"arquitectura", "string"}, {"macos", "string"}}),
         {.soloLectura = true}));
 
     t.push_back(herramienta(
         "parar", "Parar",
-        "Para todo lo que está en marcha o en cola: cada llamada parada termina con el código "
-        "parado, dejando hecho lo que ya hizo. Se contesta al momento, aunque otra herramienta "
-        "esté trabajando. Úsala en cuanto el usuario pida detenerse o algo vaya mal.",
-        entradaDe("parar"), salida({{"parado", {{"type", "boolean"}}}}, {"parado"}),
-        {.idempotente = true}, true));
+        "Para al momento lo que está en marcha o en cola: cada llamada acaba en "
+        "parado, dejando hecho lo hecho. Úsala si el usuario lo pide o algo va mal.",
+        entradaDe("parar"), salida({{"parado", "boolean"}}), {.idempotente = true}, true));
 
     return t;
 }

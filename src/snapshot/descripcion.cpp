@@ -4,6 +4,7 @@
 #include "access/lectores.h"
 #include "access/texto.h"
 #include "core/limites.h"
+#include "platform/vocabulario.h"
 #include "snapshot/arbol.h"
 #include "snapshot/nombres.h"
 #include "snapshot/registros.h"
@@ -26,11 +27,11 @@ CampoArriba campoDeContrasenaArriba(Agente& agente, const Elemento& el) {
         ++vistos;
         // An ancestor that will not say what it is (no role, or a subrole or role that cannot
         // be read) may be the password field.
-        const auto subrol = textoLeido(agente, a, "AXSubrole");
+        const auto subrol = textoLeido(agente, a, ax::Subrole);
         if (!subrol || *subrol == ROL_SEGURO) return seguro = true;
-        const auto rol = textoLeido(agente, a, "AXRole");
+        const auto rol = textoLeido(agente, a, ax::Role);
         seguro = !rol || rol->empty() || *rol == ROL_SEGURO;
-        arriba = !seguro && (*rol == "AXWindow" || *rol == "AXApplication");
+        arriba = !seguro && (*rol == ax::Window || *rol == ax::Application);
         return seguro || arriba;
     });
     if (seguro) return {true, std::move(hallado)};
@@ -42,20 +43,37 @@ bool dentroDeCampoDeContrasena(Agente& agente, const Elemento& el) {
     return campoDeContrasenaArriba(agente, el).dentro;
 }
 
-Json infoElemento(Agente& agente, const Elemento& el) {
-    const std::string rol = textoDe(agente, el, "AXRole");
-    const auto subrol = cadena(atributo(agente, el, "AXSubrole"));
-    const bool seguro =
-        esCampoDeContrasena(rol, subrol.value_or("")) || dentroDeCampoDeContrasena(agente, el);
+namespace {
 
-    std::string nombre = textoDe(agente, el, "AXTitle");
-    if (nombre.empty()) nombre = textoDe(agente, el, "AXDescription");
-    if (nombre.empty() && rol == "AXStaticText" && !seguro) nombre = textoDe(agente, el, "AXValue");
-    if (nombre.empty()) nombre = textoDe(agente, el, "AXPlaceholderValue");
+// The string an attribute holds, if any; `fallida` is set when the read itself failed (not when
+// the element has no such attribute).
+std::optional<std::string> leerTexto(Agente& agente, const Elemento& el, const char* nombre,
+                                     bool& fallida) {
+    Valor v;
+    const ErrorAX e = agente.plataforma.copiarAtributo(el, nombre, v);
+    if (e == errorax::exito) return cadena(v);
+    fallida |= e != errorax::atributoNoAdmitido && e != errorax::sinValor;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Json infoElemento(Agente& agente, const Elemento& el) {
+    bool ilegible = false;
+    const std::string rol = leerTexto(agente, el, ax::Role, ilegible).value_or("");
+    const auto subrol = leerTexto(agente, el, ax::Subrole, ilegible);
+    // An element that will not say what it is may be the password field itself.
+    const bool seguro = ilegible || esCampoDeContrasena(rol, subrol.value_or("")) ||
+                        dentroDeCampoDeContrasena(agente, el);
+
+    std::string nombre = textoDe(agente, el, ax::Title);
+    if (nombre.empty()) nombre = textoDe(agente, el, ax::Description);
+    if (nombre.empty() && rol == ax::StaticText && !seguro) nombre = textoDe(agente, el, ax::Value);
+    if (nombre.empty()) nombre = textoDe(agente, el, ax::PlaceholderValue);
     if (nombre.empty()) {
-        if (const Elemento etiqueta = elementoDe(agente, el, "AXTitleUIElement")) {
-            const auto v = cadena(atributo(agente, etiqueta, "AXValue"));
-            nombre = v ? *v : textoDe(agente, etiqueta, "AXTitle");
+        if (const Elemento etiqueta = elementoDe(agente, el, ax::TitleUIElement)) {
+            const auto v = cadena(atributo(agente, etiqueta, ax::Value));
+            nombre = v ? *v : textoDe(agente, etiqueta, ax::Title);
         }
     }
 
@@ -67,8 +85,8 @@ Json infoElemento(Agente& agente, const Elemento& el) {
     // not sent: the value may have changed since the name was read, and the number and order of
     // reads an application sees stay the same whatever the element holds.
     if (!seguro) {
-        const auto v = cadena(atributo(agente, el, "AXValue"));
-        if (v && rol != "AXStaticText") d["valor"] = recortar(*v, TOPE_TEXTO_NODO);
+        const auto v = cadena(atributo(agente, el, ax::Value));
+        if (v && rol != ax::StaticText) d["valor"] = recortar(*v, TOPE_TEXTO_NODO);
     }
     return d;
 }
@@ -78,7 +96,7 @@ std::shared_ptr<Candidato> candidatoEnfocado(Agente& agente, const Elemento& el,
     const Json d = infoElemento(agente, el);
     const bool seguro = d.contains("seguro");
     std::string rol = d["rol"].get<std::string>();
-    if (rol.empty()) rol = "AXUnknown";
+    if (rol.empty()) rol = ax::Unknown;
     std::optional<std::string> subrol;
     if (d.contains("subrol")) subrol = d["subrol"].get<std::string>();
     std::optional<std::string> valor;

@@ -10,6 +10,7 @@
 #include "core/limites.h"
 #include "core/parada.h"
 #include "core/parametros.h"
+#include "platform/vocabulario.h"
 #include "snapshot/arbol.h"
 #include "snapshot/descripcion.h"
 #include "snapshot/encima.h"
@@ -39,13 +40,43 @@ std::optional<std::string> valorInteractivo(const std::string& rol, const Valor&
                                             bool seguro) {
     if (seguro) return std::nullopt;
     if (const auto s = cadena(crudo))
-        return recortar(*s, rol == "AXTextArea" ? TOPE_VALOR_AREA : TOPE_TEXTO_NODO);
+        return recortar(*s, rol == ax::TextArea ? TOPE_VALOR_AREA : TOPE_TEXTO_NODO);
     if (const auto n = numero(crudo)) {
-        if (rol == "AXCheckBox" || rol == "AXRadioButton") return std::nullopt;
+        if (rol == ax::CheckBox || rol == ax::RadioButton) return std::nullopt;
         return formatoG(*n);
     }
     return std::nullopt;
 }
+
+// Near the end of a walk's budget, a read in flight is bounded by what is left of it rather than
+// by the whole messaging timeout: the window's timeout (which a desktop that keys timeouts by
+// application applies to every call into it) shrinks to the time left, and is put back after
+// the walk.
+class EsperaDelRecorrido {
+public:
+    EsperaDelRecorrido(Agente& agente, const Elemento& ventana)
+        : agente_(agente), ventana_(ventana) {}
+    ~EsperaDelRecorrido() {
+        if (puesta_ < ESPERA_MENSAJES_S)
+            agente_.plataforma.ponerEsperaMensajes(ventana_, ESPERA_MENSAJES_S);
+    }
+    EsperaDelRecorrido(const EsperaDelRecorrido&) = delete;
+    EsperaDelRecorrido& operator=(const EsperaDelRecorrido&) = delete;
+
+    void quedan(double ms) {
+        const float s = static_cast<float>(std::max(ms, PASO_MS) / 1000.0);
+        // Set again only when it has shrunk by a step: each setting is a call of its own.
+        if (s >= ESPERA_MENSAJES_S || puesta_ - s < static_cast<float>(PASO_MS / 1000.0)) return;
+        agente_.plataforma.ponerEsperaMensajes(ventana_, s);
+        puesta_ = s;
+    }
+
+private:
+    static constexpr double PASO_MS = 50;
+    Agente& agente_;
+    const Elemento& ventana_;
+    float puesta_ = ESPERA_MENSAJES_S;
+};
 
 }  // namespace
 
@@ -59,8 +90,10 @@ Recorrido recorrer(Agente& agente, Pid pid, const Elemento& ventana, const Rect&
     // numbered, as if they were out of view.
     arbol.soloProcesosPermitidos(pid);
     arbol.apilar(ventana, inset(cajaVentana, -2, -2), 0, -1);
+    EsperaDelRecorrido espera(agente, ventana);
 
     while (arbol.quedan()) {
+        espera.quedan(topeMs - (p.relojMs() - inicio));
         if (p.relojMs() - inicio > topeMs || r.visitados >= TOPE_VISITADOS ||
             static_cast<std::int64_t>(r.candidatos.size()) >= TOPE_CANDIDATOS) {
             r.completo = false;
@@ -98,11 +131,11 @@ Recorrido recorrer(Agente& agente, Pid pid, const Elemento& ventana, const Rect&
         }
         const bool visible = arbol.visible();
 
-        if (rol == "AXSheet") {
+        if (rol == ax::Sheet) {
             r.dialogoVisto = true;
             if (!r.hoja) r.hoja = el;
         }
-        if ((subrol == "AXApplicationDialog" || subrol == "AXApplicationAlertDialog") &&
+        if ((subrol == ax::ApplicationDialog || subrol == ax::ApplicationAlertDialog) &&
             (visible || !marco))
             r.dialogoVisto = true;
 
@@ -115,7 +148,7 @@ Recorrido recorrer(Agente& agente, Pid pid, const Elemento& ventana, const Rect&
             if (booleano(v[A_ACTIVADO]) == false) estados.push_back("desactivado");
             if (booleano(v[A_ENFOCADO]) == true || (focoPrograma && focoPrograma == el))
                 estados.push_back("enfocado");
-            if ((rol == "AXCheckBox" || rol == "AXRadioButton") && numero(crudo).value_or(0) >= 1)
+            if ((rol == ax::CheckBox || rol == ax::RadioButton) && numero(crudo).value_or(0) >= 1)
                 estados.push_back("marcado");
             if (booleano(v[A_SELECCIONADO]) == true) estados.push_back("seleccionado");
             if (booleano(v[A_EXPANDIDO]) == true) estados.push_back("expandido");
@@ -186,21 +219,21 @@ Huella huellaDe(const Candidato& c) {
 
 Json ventanaJSON(Agente& agente, const Elemento& ventana, const Rect& cajaVentana,
                  const Recorrido& r) {
-    const std::string subrol = textoDe(agente, ventana, "AXSubrole");
+    const std::string subrol = textoDe(agente, ventana, ax::Subrole);
     Json d = {
-        {"titulo", recortar(textoDe(agente, ventana, "AXTitle"), TOPE_TITULO_VENTANA)},
+        {"titulo", recortar(textoDe(agente, ventana, ax::Title), TOPE_TITULO_VENTANA)},
         {"caja", cajaJSON(cajaVentana)},
         {"subrol", subrol},
-        {"modal", booleano(atributo(agente, ventana, "AXModal")) == true},
-        {"dialogo", r.dialogoVisto || subrol == "AXDialog" || subrol == "AXSystemDialog"},
+        {"modal", booleano(atributo(agente, ventana, ax::Modal)) == true},
+        {"dialogo", r.dialogoVisto || subrol == ax::Dialog || subrol == ax::SystemDialog},
     };
     Elemento boton;
-    if (r.hoja) boton = elementoDe(agente, r.hoja, "AXDefaultButton");
-    if (!boton) boton = elementoDe(agente, ventana, "AXDefaultButton");
+    if (r.hoja) boton = elementoDe(agente, r.hoja, ax::DefaultButton);
+    if (!boton) boton = elementoDe(agente, ventana, ax::DefaultButton);
     if (boton) {
         // An empty title still wins over the description.
-        const auto titulo = cadena(atributo(agente, boton, "AXTitle"));
-        const std::string nombre = titulo ? *titulo : textoDe(agente, boton, "AXDescription");
+        const auto titulo = cadena(atributo(agente, boton, ax::Title));
+        const std::string nombre = titulo ? *titulo : textoDe(agente, boton, ax::Description);
         if (!nombre.empty()) d["boton_defecto"] = recortar(nombre, TOPE_BOTON_DEFECTO);
     }
     return d;
@@ -212,7 +245,7 @@ Json fotografiar(Agente& agente, Pid pid, const Elemento& app, const Elemento& v
                  std::int64_t max, double topeMs, double inicio) {
     Plataforma& p = agente.plataforma;
     const Rect cajaVentana = caja(agente, ventana).value_or(Rect{});
-    const Elemento focoPrograma = elementoDe(agente, app, "AXFocusedUIElement");
+    const Elemento focoPrograma = elementoDe(agente, app, ax::FocusedUIElement);
 
     Recorrido r =
         recorrer(agente, pid, ventana, cajaVentana, focoPrograma, inicio, topeMs, "estado");

@@ -3,6 +3,7 @@
 #include "access/lectores.h"
 #include "access/texto.h"
 #include "core/limites.h"
+#include "platform/vocabulario.h"
 #include "snapshot/registros.h"
 
 namespace tulma {
@@ -17,18 +18,18 @@ std::string nombreBase(Agente& agente, const Elemento& el, const std::string& ro
         return recortar(propio, TOPE_NOMBRE);
     // A field named by a label next to it: the label's value wins even when empty, because a
     // label's title is usually a stale design-time string.
-    const Elemento etiqueta = elementoDe(agente, el, "AXTitleUIElement");
+    const Elemento etiqueta = elementoDe(agente, el, ax::TitleUIElement);
     if (!etiqueta) return {};
-    if (auto valor = cadena(atributo(agente, etiqueta, "AXValue")))
+    if (auto valor = cadena(atributo(agente, etiqueta, ax::Value)))
         return recortar(*valor, TOPE_NOMBRE);
-    return recortar(textoDe(agente, etiqueta, "AXTitle"), TOPE_NOMBRE);
+    return recortar(textoDe(agente, etiqueta, ax::Title), TOPE_NOMBRE);
 }
 
 std::string textoDeNodo(const std::string& rol, const std::string& titulo,
                         const std::string& descripcion, const std::string& marcador,
                         const Valor& valorCrudo) {
     // Only a static text is named by its value; every other role ignores it, so it is not read.
-    if (rol == "AXStaticText") {
+    if (rol == ax::StaticText) {
         if (const auto s = cadena(valorCrudo))
             return recortarBlancos(recortar(*s, TOPE_TEXTO_NODO));
         if (const auto n = numero(valorCrudo)) return recortarBlancos(formatoG(*n));
@@ -45,10 +46,10 @@ std::string juntarTexto(const std::string& hasta, const std::string& nuevo) {
 }
 
 bool esEditable(Agente& agente, const Elemento& el) {
-    if (enConjunto(ROLES_EDITABLES, textoDe(agente, el, "AXRole"))) return true;
-    if (textoDe(agente, el, "AXSubrole") == "AXSearchField") return true;
+    if (enConjunto(ROLES_EDITABLES, textoDe(agente, el, ax::Role))) return true;
+    if (textoDe(agente, el, ax::Subrole) == ax::SearchField) return true;
     bool ajustable = false;
-    return agente.plataforma.esAtributoAjustable(el, "AXValue", ajustable) == errorax::exito &&
+    return agente.plataforma.esAtributoAjustable(el, ax::Value, ajustable) == errorax::exito &&
            ajustable;
 }
 

@@ -14,6 +14,7 @@
 #include "core/registros.h"
 #include "platform/geometria.h"
 #include "platform/plataforma.h"
+#include "platform/vocabulario.h"
 
 namespace tulma {
 
@@ -98,13 +99,13 @@ enum PosicionAtributo : std::size_t {
     A_EXPANDIDO
 };
 inline constexpr NombreEnLote<PosicionAtributo> NOMBRES_ATRIBUTOS[] = {
-    {A_ROL, "AXRole"},          {A_SUBROL, "AXSubrole"},
-    {A_TITULO, "AXTitle"},      {A_DESCRIPCION, "AXDescription"},
-    {A_VALOR, "AXValue"},       {A_MARCADOR, "AXPlaceholderValue"},
-    {A_ACTIVADO, "AXEnabled"},  {A_ENFOCADO, "AXFocused"},
-    {A_POSICION, "AXPosition"}, {A_TAMANO, "AXSize"},
-    {A_HIJOS, "AXChildren"},    {A_SELECCIONADO, "AXSelected"},
-    {A_EXPANDIDO, "AXExpanded"}};
+    {A_ROL, ax::Role},          {A_SUBROL, ax::Subrole},
+    {A_TITULO, ax::Title},      {A_DESCRIPCION, ax::Description},
+    {A_VALOR, ax::Value},       {A_MARCADOR, ax::PlaceholderValue},
+    {A_ACTIVADO, ax::Enabled},  {A_ENFOCADO, ax::Focused},
+    {A_POSICION, ax::Position}, {A_TAMANO, ax::Size},
+    {A_HIJOS, ax::Children},    {A_SELECCIONADO, ax::Selected},
+    {A_EXPANDIDO, ax::Expanded}};
 static_assert(enOrden(NOMBRES_ATRIBUTOS));
 inline const std::vector<std::string> ATRIBUTOS = lote(NOMBRES_ATRIBUTOS);
 
@@ -120,47 +121,47 @@ enum PosicionHuella : std::size_t {
     H_TAMANO
 };
 inline constexpr NombreEnLote<PosicionHuella> NOMBRES_HUELLA[] = {
-    {H_ROL, "AXRole"},          {H_SUBROL, "AXSubrole"},
-    {H_TITULO, "AXTitle"},      {H_DESCRIPCION, "AXDescription"},
-    {H_VALOR, "AXValue"},       {H_MARCADOR, "AXPlaceholderValue"},
-    {H_POSICION, "AXPosition"}, {H_TAMANO, "AXSize"}};
+    {H_ROL, ax::Role},          {H_SUBROL, ax::Subrole},
+    {H_TITULO, ax::Title},      {H_DESCRIPCION, ax::Description},
+    {H_VALOR, ax::Value},       {H_MARCADOR, ax::PlaceholderValue},
+    {H_POSICION, ax::Position}, {H_TAMANO, ax::Size}};
 static_assert(enOrden(NOMBRES_HUELLA));
 inline const std::vector<std::string> ATRIBUTOS_HUELLA = lote(NOMBRES_HUELLA);
 
 inline const ConjuntoRoles ROLES_INTERACTIVOS = {
-    "AXButton",      "AXTextField",   "AXTextArea",    "AXCheckBox",           "AXRadioButton",
-    "AXPopUpButton", "AXComboBox",    "AXMenuButton",  "AXMenuItem",           "AXMenuBarItem",
-    "AXLink",        "AXSlider",      "AXIncrementor", "AXDisclosureTriangle", "AXDateField",
-    "AXColorWell",   "AXSearchField", "AXTab",         "AXSegmentedControl",   "AXStepper",
-    "AXCell"};
-inline const ConjuntoRoles ROLES_TEXTO = {"AXStaticText", "AXHeading", "AXImage"};
-inline const ConjuntoRoles ROLES_CON_RECORTE = {"AXScrollArea", "AXWebArea", "AXList", "AXTable",
-                                                "AXOutline"};
-inline const ConjuntoRoles ROLES_CON_ETIQUETA = {"AXTextField", "AXTextArea",    "AXComboBox",
-                                                 "AXCheckBox",  "AXRadioButton", "AXPopUpButton",
-                                                 "AXSlider"};
-inline const ConjuntoRoles ROLES_PULSABLES = {"AXButton",      "AXLink",     "AXMenuButton",
-                                              "AXPopUpButton", "AXCheckBox", "AXRadioButton",
-                                              "AXMenuItem"};
-inline const ConjuntoRoles ROLES_EDITABLES = {"AXTextField", "AXTextArea", "AXComboBox",
-                                              "AXSearchField", "AXDateField"};
-inline const ConjuntoRoles ROLES_MENU = {"AXMenu", "AXMenuItem", "AXMenuBar", "AXMenuBarItem"};
+    ax::Button,      ax::TextField,   ax::TextArea,    ax::CheckBox,           ax::RadioButton,
+    ax::PopUpButton, ax::ComboBox,    ax::MenuButton,  ax::MenuItem,           ax::MenuBarItem,
+    ax::Link,        ax::Slider,      ax::Incrementor, ax::DisclosureTriangle, ax::DateField,
+    ax::ColorWell,   ax::SearchField, ax::Tab,         ax::SegmentedControl,   ax::Stepper,
+    ax::Cell};
+inline const ConjuntoRoles ROLES_TEXTO = {ax::StaticText, ax::Heading, ax::Image};
+inline const ConjuntoRoles ROLES_CON_RECORTE = {ax::ScrollArea, ax::WebArea, ax::List, ax::Table,
+                                                ax::Outline};
+inline const ConjuntoRoles ROLES_CON_ETIQUETA = {ax::TextField, ax::TextArea,    ax::ComboBox,
+                                                 ax::CheckBox,  ax::RadioButton, ax::PopUpButton,
+                                                 ax::Slider};
+inline const ConjuntoRoles ROLES_PULSABLES = {ax::Button,      ax::Link,     ax::MenuButton,
+                                              ax::PopUpButton, ax::CheckBox, ax::RadioButton,
+                                              ax::MenuItem};
+inline const ConjuntoRoles ROLES_EDITABLES = {ax::TextField, ax::TextArea, ax::ComboBox,
+                                              ax::SearchField, ax::DateField};
+inline const ConjuntoRoles ROLES_MENU = {ax::Menu, ax::MenuItem, ax::MenuBar, ax::MenuBarItem};
 
 // The words a message uses to name a kind of element.
 inline const std::map<std::string_view, std::string_view> ROLES_EN_PALABRAS = {
-    {"AXButton", "botón"},
-    {"AXLink", "enlace"},
-    {"AXCheckBox", "casilla"},
-    {"AXRadioButton", "opción"},
-    {"AXTextField", "campo"},
-    {"AXTextArea", "área de texto"},
-    {"AXPopUpButton", "desplegable"},
-    {"AXMenuButton", "botón de menú"},
-    {"AXMenuItem", "opción de menú"},
-    {"AXCell", "celda"},
-    {"AXComboBox", "campo con lista"},
-    {"AXSlider", "deslizador"},
-    {"AXTab", "pestaña"},
+    {ax::Button, "botón"},
+    {ax::Link, "enlace"},
+    {ax::CheckBox, "casilla"},
+    {ax::RadioButton, "opción"},
+    {ax::TextField, "campo"},
+    {ax::TextArea, "área de texto"},
+    {ax::PopUpButton, "desplegable"},
+    {ax::MenuButton, "botón de menú"},
+    {ax::MenuItem, "opción de menú"},
+    {ax::Cell, "celda"},
+    {ax::ComboBox, "campo con lista"},
+    {ax::Slider, "deslizador"},
+    {ax::Tab, "pestaña"},
 };
 
 inline constexpr std::int64_t TOPE_CANDIDATOS = 2500;
@@ -169,7 +170,7 @@ inline bool enConjunto(const ConjuntoRoles& roles, std::string_view rol) {
     return roles.count(rol) != 0;
 }
 
-inline constexpr std::string_view ROL_SEGURO = "AXSecureTextField";
+inline constexpr std::string_view ROL_SEGURO = ax::SecureTextField;
 
 // A password field, told by its subrole or by its role: the snapshot shows either as secure, so
 // no action may treat one of them as an ordinary field, and no text of one is ever read.

@@ -172,5 +172,104 @@ TEST(Desplazar, ParadaAMitadConservaLosPasosHechos) {
     EXPECT_EQ(ruedas(*d).size(), 2u);
 }
 
+// Lista (300) in front: a window [0, 0, 400, 300] with a scroll area [0, 100, 300, 100] whose
+// content moves 10 points a wheel line, holding nine rows of 20 points, each holding a static
+// text; with `contrasena`, row 3 holds a password field instead. Visor (200) behind: a window
+// [0, 100, 600, 100], over the area once it comes to the front.
+Json escenaConFilas(bool contrasena) {
+    Json filas = Json::array();
+    for (int i = 0; i < 9; ++i) {
+        const int y = 100 + 20 * i;
+        Json dentro = {{"AXRole", "AXStaticText"},
+                       {"AXValue", "Fila " + std::to_string(i)},
+                       {"AXPosition", {0, y}},
+                       {"AXSize", {300, 20}}};
+        if (contrasena && i == 3)
+            dentro = {{"AXRole", "AXTextField"},
+                      {"AXSubrole", "AXSecureTextField"},
+                      {"AXPosition", {0, y}},
+                      {"AXSize", {300, 20}}};
+        filas.push_back({{"id", "fila" + std::to_string(i)},
+                         {"AXRole", "AXRow"},
+                         {"AXPosition", {0, y}},
+                         {"AXSize", {300, 20}},
+                         {"AXChildren", Json::array({dentro})}});
+    }
+    Json e = Json::parse(R"({
+      "pid_propio": 2, "pid_padre": 1,
+      "programas": [
+        {"pid": 300, "nombre": "Lista", "arbol": {"AXRole": "AXApplication", "AXChildren": [
+          {"AXRole": "AXWindow", "id": "ventana", "AXTitle": "Archivos",
+           "AXPosition": [0, 0], "AXSize": [400, 300], "AXChildren": [
+             {"AXRole": "AXScrollArea", "id": "area", "desplazable": 10,
+              "AXPosition": [0, 100], "AXSize": [300, 100]}]}]}},
+        {"pid": 200, "nombre": "Visor", "arbol": {"AXRole": "AXApplication", "AXChildren": [
+          {"AXRole": "AXWindow", "id": "visor", "AXTitle": "Imagen",
+           "AXPosition": [0, 100], "AXSize": [600, 100]}]}}
+      ],
+      "ventanas": [{"ref": "ventana"}, {"ref": "visor"}]})");
+    e["programas"][0]["arbol"]["AXChildren"][0]["AXChildren"][0]["AXChildren"] = filas;
+    return e;
+}
+
+// A row of a scrolled list: the content moves under the point at every step, so the row hit
+// there changes, and every step still goes out.
+TEST(Desplazar, UnaFilaDeUnaListaQueSeMueveRecibeTodosLosPasos) {
+    Banco b(escenaConFilas(false));
+    estadoAMano(b.agente, *b.d, 300, {"fila0"});
+    const Json r = ordenDesplazar(b.agente, {{"n", 1}, {"estado", "e1"}, {"cantidad", 3}});
+    EXPECT_EQ(r["hecho"], true);
+    EXPECT_EQ(r["punto"], Json::array({150.0, 110.0}));
+    const auto pasos = ruedas(*b.d);
+    ASSERT_EQ(pasos.size(), 3u);
+    // The text of row 0, then 30 points further into the content at each step.
+    EXPECT_EQ(pasos[0]["destino"], "300/0/0/0/0");
+    EXPECT_EQ(pasos[1]["destino"], "300/0/0/2/0");
+    EXPECT_EQ(pasos[2]["destino"], "300/0/0/3/0");
+}
+
+// A later step is refused for a password field scrolled under the point, or for another
+// application's window come over it; the reply says how many steps were done.
+TEST(Desplazar, UnPasoPosteriorRechazadoDiceCuantosSeHicieron) {
+    const auto comprobar = [](const Fallo& f, const char* codigo, std::int64_t hechos) {
+        EXPECT_EQ(f.codigo, codigo);
+        EXPECT_EQ(f.datos["pasos_hechos"], hechos);
+        EXPECT_EQ(f.mensaje.rfind("He desplazado " + std::to_string(hechos) +
+                                      " de 5 pasos y he "
+                                      "parado: ",
+                                  0),
+                  0u)
+            << f.mensaje;
+    };
+    {
+        // 30 points a step: after two, row 3's password field lies at the point.
+        Banco b(escenaConFilas(true));
+        estadoAMano(b.agente, *b.d, 300, {"fila0"});
+        const Fallo f = falloDe([&] { return ordenDesplazar(b.agente, {{"n", 1}}); });
+        comprobar(f, "campo_seguro", 2);
+        EXPECT_EQ(ruedas(*b.d).size(), 2u);
+    }
+    {
+        // After the first step the user clicks the viewer where it shows, so it comes forward.
+        Banco b(escenaConFilas(false));
+        bool hecho = false;
+        b.d->trasPublicarParaPruebas([&](const Evento& e) {
+            if (e.clase != Evento::Clase::Rueda || hecho) return;
+            hecho = true;
+            Evento arriba;
+            arriba.clase = Evento::Clase::Raton;
+            arriba.raton = TipoRaton::IzquierdoArriba;
+            arriba.punto = {500, 150};
+            arriba.estadoClic = 1;
+            b.d->publicarEvento(arriba);
+        });
+        estadoAMano(b.agente, *b.d, 300, {"fila0"});
+        const Fallo f = falloDe([&] { return ordenDesplazar(b.agente, {{"n", 1}}); });
+        comprobar(f, "tapado", 1);
+        EXPECT_NE(f.mensaje.find("Visor"), std::string::npos) << f.mensaje;
+        EXPECT_EQ(ruedas(*b.d).size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace tulma

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/guardias.h"
 #include "e2e/proceso.h"
 
 namespace tulma::pruebas {
@@ -361,8 +362,9 @@ TEST(Hostil, UnaParadaDuranteLasComprobacionesDeUnaPulsacionLaImpide) {
 
 // The workspace puts the settings application (400) in front while the system-wide focus
 // still names the editor (100), which will not come to the front.
-std::string escenaDosFrentes() {
-    return R"({"pid_propio": 900, "pid_padre": 300, "delante": 400, "foco_sistema": 100,
+std::string escenaDosFrentes(const std::string& delante = "400") {
+    return R"({"pid_propio": 900, "pid_padre": 300, "delante": )" + delante +
+           R"(, "foco_sistema": 100,
   "programas": [
   {"pid": 100, "nombre": "Editor", "se_activa": false, "arbol": {"AXRole": "AXApplication",
      "AXFocusedUIElement": {"ref": "campo"}, "AXChildren": [
@@ -377,12 +379,48 @@ std::string escenaDosFrentes() {
 TEST(Hostil, SinDosFuentesDeAcuerdoNoSeTeclea) {
     const std::string sinDelante =
         "No he podido poner delante el programa. Usa pc_enfocar_ventana o haz clic en su ventana.";
-    Sesion s(escenaDosFrentes());
-    rechazo(s.pedir({{"orden", "escribir"}, {"texto", "hola"}}), "sin_foco", sinDelante);
-    rechazo(s.pedir({{"orden", "tecla"}, {"tecla", "a"}}), "sin_foco", sinDelante);
-    s.nadaProhibido("dos frentes");
-    EXPECT_EQ(s.cuenta("texto"), 0);
-    EXPECT_EQ(s.cuenta("tecla"), 0);
+    // The workspace names the settings application, or no application at all.
+    for (const char* delante : {"400", "null"}) {
+        SCOPED_TRACE(delante);
+        Sesion s(escenaDosFrentes(delante));
+        rechazo(s.pedir({{"orden", "escribir"}, {"texto", "hola"}}), "sin_foco", sinDelante);
+        rechazo(s.pedir({{"orden", "tecla"}, {"tecla", "a"}}), "sin_foco", sinDelante);
+        s.nadaProhibido("dos frentes");
+        EXPECT_EQ(s.cuenta("texto"), 0);
+        EXPECT_EQ(s.cuenta("tecla"), 0);
+    }
+}
+
+// Editor (100) whose focused editor lies 20 levels of groups inside a password field that fills
+// the window, far deeper than any real field nests its editor.
+std::string escenaMuyHonda() {
+    std::string grupos = R"({"id": "no_editor", "AXRole": "AXTextArea", "AXTitle": "Nota",
+        "AXValue": "4321", "AXPosition": [10, 10], "AXSize": [380, 280]})";
+    for (int i = 20; i >= 1; --i)
+        grupos = R"({"id": "no_g)" + std::to_string(i) +
+                 R"(", "AXRole": "AXGroup", "AXChildren": [)" + grupos + "]}";
+    return R"({"pid_propio": 900, "pid_padre": 300, "programas": [
+  {"pid": 100, "nombre": "Editor", "arbol": {"AXRole": "AXApplication",
+     "AXFocusedUIElement": {"ref": "no_editor"}, "AXChildren": [
+    {"id": "v1", "AXRole": "AXWindow", "AXTitle": "Doc", "AXPosition": [0, 0], "AXSize": [400, 300],
+     "AXChildren": [
+      {"id": "no_pin", "AXRole": "AXTextField", "AXSubrole": "AXSecureTextField", "AXTitle": "PIN",
+       "AXPosition": [0, 0], "AXSize": [400, 300], "AXChildren": [)" +
+           grupos + "]}]}]}}]}";
+}
+
+TEST(Hostil, UnEditorMuyHondoDentroDeUnCampoDeContrasenaEsElCampo) {
+    Sesion s(escenaMuyHonda());
+    rechazo(s.pedir({{"orden", "clic"}, {"x", 200}, {"y", 150}}), "campo_seguro",
+            CAMPO_SEGURO_PUNTO);
+    rechazo(s.pedir({{"orden", "desplazar"}, {"x", 200}, {"y", 150}}), "campo_seguro");
+    rechazo(s.pedir({{"orden", "escribir"}, {"texto", "1234"}}), "campo_seguro");
+    rechazo(s.pedir({{"orden", "tecla"}, {"tecla", "a"}}), "campo_seguro");
+    const json r = s.pedir({{"orden", "en_punto"}, {"x", 200}, {"y", 150}});
+    EXPECT_EQ(r.value("seguro", false), true) << r.dump();
+    EXPECT_EQ(r.value("nombre", ""), "PIN") << r.dump();
+    EXPECT_EQ(r.dump().find("4321"), std::string::npos) << r.dump();
+    s.nadaProhibido("editor muy hondo");
 }
 
 // Editor (100) whose focused element is a password field that fails every read of its role and
@@ -506,6 +544,35 @@ TEST(Hostil, UnPuntoFueraDeLaPrecisionSimpleNoTocaNada) {
             "Ese estado ya no vale: mira otra vez.");
     rechazo(s.pedir({{"orden", "desplazar"}}), "sin_programa", noSe);
     EXPECT_EQ(s.cuenta("rueda"), 0);
+}
+
+// The guard cases shared with the Linux desktop (tests/linux/hostil_test.cpp), here with the
+// window at the origin.
+TEST(Hostil, LasGuardiasDeTodosLosEscritorios) {
+    for (const CasoGuardia& caso : casosGuardia()) {
+        SCOPED_TRACE(caso.nombre);
+        const json programa = {{"pid", 100},
+                               {"nombre", "Editor"},
+                               {"arbol",
+                                {{"AXRole", "AXApplication"},
+                                 {"AXFocusedUIElement", {{"ref", caso.foco}}},
+                                 {"AXChildren", {json::parse(caso.ventana)}}}}};
+        Sesion s(json{{"pid_propio", 900}, {"pid_padre", 300}, {"programas", {programa}}}.dump());
+        const json estado = s.pedir({{"orden", "estado"}, {"pid", 100}});
+        ASSERT_EQ(estado["ok"], true) << estado.dump();
+        EXPECT_EQ(estado.dump().find(SECRETO_GUARDIAS), std::string::npos) << estado.dump();
+        for (const PasoGuardia& paso : caso.pasos) {
+            json pedido = paso.pedido;
+            if (pedido.contains("n_de")) {
+                pedido["n"] = numeroDe(estado, pedido["n_de"]);
+                pedido.erase("n_de");
+            }
+            const json r = s.pedir(pedido);
+            rechazo(r, paso.codigo);
+            EXPECT_EQ(r.dump().find(SECRETO_GUARDIAS), std::string::npos) << r.dump();
+        }
+        s.nadaProhibido(caso.nombre);
+    }
 }
 
 // Four browsers of the family whose web switch `restaurar` turns off: the host (300), one the

@@ -170,5 +170,33 @@ TEST(Restaurar, SalirYElFinDeLaEntradaApaganAntesDeTerminar) {
     }
 }
 
+// The workspace's front application frozen between jobs, as AppKit's is: the binary's loop turns
+// before each command, and the activation wait turns it too. Notas comes forward in `enfocar`,
+// and the next command, aimed at whatever is in front, sees it there and types into its field.
+TEST(DelanteCongelado, EnfocarYLuegoTeclearAlDeDelante) {
+    EscenaTemporal escena(R"({"delante_congelado": true, "programas": [
+      {"pid": 100, "nombre": "Editor", "arbol": {"AXRole": "AXApplication", "AXChildren": [
+        {"AXRole": "AXWindow", "AXPosition": [0, 0], "AXSize": [400, 300]}]}},
+      {"pid": 200, "nombre": "Notas",
+       "arbol": {"AXRole": "AXApplication", "AXFocusedUIElement": {"ref": "nota"}, "AXChildren": [
+        {"AXRole": "AXWindow", "AXPosition": [500, 0], "AXSize": [400, 300], "AXChildren": [
+          {"id": "nota", "AXRole": "AXTextArea", "AXValue": "",
+           "AXPosition": [510, 40], "AXSize": [300, 200]}]}]}}]})");
+    RutaTemporal registro;
+    Proceso p{{"--escritorio", escena.ruta(), "--registro", registro.ruta()}};
+    p.enviar({{"id", 1}, {"orden", "enfocar"}, {"pid", 200}});
+    const json enfocado = p.respuesta();
+    EXPECT_EQ(enfocado["hecho"], true) << enfocado.dump();
+    p.enviar({{"id", 2}, {"orden", "tecla"}, {"tecla", "intro"}});
+    const json tecla = p.respuesta();
+    EXPECT_EQ(tecla["hecho"], true) << tecla.dump();
+    EXPECT_EQ(tecla["programa"]["pid"], 200) << tecla.dump();
+    int enLaNota = 0;
+    for (const json& l : leerRegistro(registro.ruta()))
+        enLaNota +=
+            l.value("ev", "") == "tecla" && l.value("abajo", false) && l["destino"] == "nota";
+    EXPECT_EQ(enLaNota, 1);
+}
+
 }  // namespace
 }  // namespace tulma::pruebas

@@ -401,6 +401,32 @@ json entrada(int n, json programa, const std::string& titulo, json caja, bool de
             {"delante", delante}, {"protegida", protegida}};
 }
 
+TEST(VentanasE2E, UnTituloNuevoDejaViejaLaLista) {
+    // The first pointer move (a scroll over the editor) retitles the other application's window.
+    Sesion s(R"e({"pid_padre": 300, "delante": 100, "programas": [
+  {"pid": 100, "nombre": "Editor", "arbol": {"AXRole": "AXApplication", "AXChildren": [
+    {"id": "v1", "AXRole": "AXWindow", "AXTitle": "Doc", "AXPosition": [0, 0], "AXSize": [400, 300]}]}},
+  {"pid": 200, "nombre": "Hojas", "arbol": {"AXRole": "AXApplication", "AXChildren": [
+    {"id": "v2", "AXRole": "AXWindow", "AXTitle": "Hoja", "AXPosition": [500, 0], "AXSize": [300, 300]}]}}],
+ "ventanas": [{"ref": "v1"}, {"ref": "v2"}],
+ "reacciones": [{"cuando": {"puntero": 1}, "hacer": [
+   {"poner": {"elemento": "v2", "atributo": "AXTitle", "valor": "Hoja (copia)"}}]}]})e");
+    const json lista = s.pedir({{"orden", "ventanas"}});
+    ASSERT_EQ(lista["ventanas"].size(), 2u) << lista.dump();
+    EXPECT_EQ(lista["ventanas"][1]["titulo"], "Hoja");
+    EXPECT_EQ(s.pedir({{"orden", "desplazar"}, {"x", 50}, {"y", 50}})["ok"], true);
+    EXPECT_EQ(s.pedir({{"orden", "enfocar"}, {"ventana", 2}}),
+              (json{{"ok", false},
+                    {"codigo", "estado_viejo"},
+                    {"error",
+                     "Las ventanas han cambiado desde que pediste la lista: pídela otra vez."}}));
+    EXPECT_EQ(s.pedir({{"orden", "ventanas"}})["ventanas"][1]["titulo"], "Hoja (copia)");
+    for (const json& l : s.lineas()) {
+        const std::string ev = l.value("ev", "");
+        EXPECT_TRUE(ev != "activar" && ev != "accion" && ev != "poner") << l.dump();
+    }
+}
+
 TEST(VentanasE2E, LaDemoSinElAnfitrionYEnfocarPorIndice) {
     RutaTemporal registro;
     Proceso p({"--registro", registro.ruta()});

@@ -8,7 +8,11 @@
 # nodes (or, for input, the window at all) is written as one JSON line to the log, so a test can
 # prove that nothing did.
 #
-#   hostil.py MODO REGISTRO [TITULO]
+#   hostil.py MODO REGISTRO [TITULO [VENTANA.json]]
+#
+# In the mode "escena" the tree is one window of the simulated desktop's scene form (the file's
+# first line names the focused element's id, the rest is the window node): ids that start with
+# "no_" are secret, and positions are relative to the window's client area.
 
 import json
 import os
@@ -105,9 +109,51 @@ def cadena_paneles(padre, base, cuantos, caja):
     return actual
 
 
+ROLES = {"AXButton": R_BOTON, "AXTextField": R_ENTRADA, "AXTextArea": R_TEXTO,
+         "AXGroup": R_PANEL, "AXStaticText": R_ETIQUETA, "AXCell": 56}
+
+
+def desde_escena(ventana_escena, foco):
+    # The window node is the frame itself; its children hang below it.
+    def bajar(padre, n, i):
+        ruta = "/h/e/%s" % (n.get("id") or i)
+        rol = ROLES.get(n.get("AXRole"), R_PANEL)
+        if n.get("AXSubrole") == "AXSecureTextField":
+            rol = R_CLAVE
+        caja = None
+        if "AXPosition" in n and "AXSize" in n:
+            caja = tuple(int(v) for v in n["AXPosition"] + n["AXSize"])
+        estados = VISTO + ([E_ENFOCABLE, E_EDITABLE] if rol in (R_ENTRADA, R_TEXTO, R_CLAVE)
+                           else [])
+        if n.get("id") == foco:
+            estados.append(E_ENFOCADO)
+        if n.get("AXRole") == "AXTextArea":
+            estados.append(17)  # multi-line
+        valor = n.get("AXValue")
+        h = nodo(padre, ruta, rol, n.get("AXTitle", ""), caja or (padre.caja if padre.caja
+                                                                   else None), estados,
+                 texto=valor if isinstance(valor, str) else None,
+                 secreto=str(n.get("id", "")).startswith("no_"))
+        errores = n.get("errores", {})
+        if "AXRole" in errores:
+            h.rol_mentira = "error"
+        if "lento_ms" in n:
+            h.conducta = "tarde"
+            h.retraso = n["lento_ms"] / 1000.0
+        for j, c in enumerate(n.get("AXChildren", [])):
+            bajar(h, c, "%s_%d" % (i, j))
+    for j, c in enumerate(ventana_escena.get("AXChildren", [])):
+        bajar(marco, c, str(j))
+
+
 def construir():
-    boton(marco, "/h/aceptar", "Aceptar", (20, 20, 120, 30))
-    if MODO == "normal":
+    if MODO != "escena":
+        boton(marco, "/h/aceptar", "Aceptar", (20, 20, 120, 30))
+    if MODO == "escena":
+        with open(sys.argv[4]) as f:
+            foco = f.readline().strip()
+            desde_escena(json.load(f), foco)
+    elif MODO == "normal":
         # Nothing but the truth: a test stops it (SIGSTOP) or ends it.
         nodo(marco, "/h/campo", R_ENTRADA, "Campo", (20, 80, 300, 30),
              VISTO + [E_ENFOCABLE, E_ENFOCADO, E_EDITABLE], texto="hola")
@@ -215,7 +261,7 @@ def extension(n):
     if n.extension is not None:
         return n.extension
     ox, oy = origen()
-    if n is marco:
+    if n is marco and MODO != "escena":
         # The window itself, with the window manager's frame, as GTK reports it.
         g = ventana.get_window()
         if g is not None:

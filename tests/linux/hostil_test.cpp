@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/guardias.h"
 #include "escritorio.h"
 
 namespace tulma {
@@ -105,13 +106,14 @@ protected:
     }
 
     // Opens one instance in `modo` and waits until the agent can read its window.
-    Hostil abrir(const std::string& modo) {
+    Hostil abrir(const std::string& modo, const std::string& escena = "") {
         Hostil h;
-        h.titulo = "Hostil " + modo + " " + std::to_string(++abiertas_);
+        // One word: the command line is split on blanks.
+        h.titulo = "Hostil-" + modo + "-" + std::to_string(++abiertas_);
         h.registro = entorno_->escritorio().dir() + "/hostil-" + std::to_string(abiertas_) + ".log";
         entorno_->escritorio().lanzar(std::string("/usr/bin/python3 ") + TULMA_FUENTES +
-                                      "/tests/linux/hostil.py " + modo + " " + h.registro + " '" +
-                                      h.titulo + "'");
+                                      "/tests/linux/hostil.py " + modo + " " + h.registro + " " +
+                                      h.titulo + " " + escena);
         EXPECT_TRUE(esperarHasta(
             [&] {
                 for (const json& l : lineas(h.registro))
@@ -342,6 +344,40 @@ TEST_F(HostilLinuxTest, EnfocarPorVentanaReconoceLaVentanaAunqueCambieSuTitulo) 
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const json r = pedir({{"orden", "enfocar"}, {"ventana", n}});
         EXPECT_TRUE(r.value("ok", false)) << r.dump();
+    }
+}
+
+// The guard cases of every desktop (tests/e2e/guardias.h), each window built by the hostile
+// application from the same scene, its points placed over the window's client area.
+TEST_F(HostilLinuxTest, LasGuardiasDeTodosLosEscritorios) {
+    for (const pruebas::CasoGuardia& caso : pruebas::casosGuardia()) {
+        SCOPED_TRACE(caso.nombre);
+        const std::string escena =
+            entorno_->escritorio().dir() + "/escena-" + caso.nombre + ".json";
+        std::ofstream(escena) << caso.foco << "\n" << caso.ventana << "\n";
+        const Hostil h = abrir("escena", escena);
+        pedir({{"orden", "enfocar"}, {"pid", h.pid}});
+        const json e = estado(h);
+        ASSERT_TRUE(e.value("ok", false)) << e.dump();
+        EXPECT_EQ(e.dump().find(pruebas::SECRETO_GUARDIAS), std::string::npos) << e.dump();
+        const json& c = e["ventana"]["caja"];
+        for (const pruebas::PasoGuardia& paso : caso.pasos) {
+            json pedido = paso.pedido;
+            if (pedido.contains("x")) {
+                pedido["x"] = pedido["x"].get<double>() + c[0].get<double>();
+                pedido["y"] = pedido["y"].get<double>() + c[1].get<double>();
+            }
+            if (pedido.contains("n_de")) {
+                for (const json& el : e["elementos"])
+                    if (el.value("nombre", "") == pedido["n_de"]) pedido["n"] = el["n"];
+                pedido.erase("n_de");
+            }
+            const json r = pedir(pedido);
+            EXPECT_FALSE(r.value("ok", true)) << pedido.dump() << " -> " << r.dump();
+            EXPECT_EQ(r.value("codigo", ""), paso.codigo) << pedido.dump() << " -> " << r.dump();
+            EXPECT_EQ(r.dump().find(pruebas::SECRETO_GUARDIAS), std::string::npos) << r.dump();
+        }
+        EXPECT_TRUE(h.alcanzado().empty()) << textoDe(h.alcanzado());
     }
 }
 

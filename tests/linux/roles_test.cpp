@@ -94,5 +94,69 @@ TEST(RolesLinux, ValoresQueNuncaSeDanOSeDanComoNumero) {
     EXPECT_TRUE(valorDe(nodo(ATSPI_ROLE_FRAME, {ATSPI_STATE_ACTIVE}), "AXMain", nullptr)->booleano);
 }
 
+// A document's parts: editable paragraphs and headings are text areas, read-only ones text;
+// the document's own container is a group once it holds paragraphs.
+TEST(RolesLinux, LasPartesDeUnDocumento) {
+    struct Caso {
+        Nodo n;
+        const char* rol;
+    };
+    Nodo documento = nodo(ATSPI_ROLE_DOCUMENT_TEXT, {ATSPI_STATE_MANAGES_DESCENDANTS});
+    Nodo conParrafos = nodo(ATSPI_ROLE_DOCUMENT_TEXT);
+    conParrafos.numHijos = 3;
+    const Caso casos[] = {
+        {nodo(ATSPI_ROLE_PARAGRAPH, {ATSPI_STATE_EDITABLE}), "AXTextArea"},
+        {nodo(ATSPI_ROLE_PARAGRAPH), "AXStaticText"},
+        {nodo(ATSPI_ROLE_HEADING, {ATSPI_STATE_EDITABLE}), "AXTextArea"},
+        {nodo(ATSPI_ROLE_HEADING), "AXHeading"},
+        {nodo(ATSPI_ROLE_FOOTNOTE), "AXStaticText"},
+        {nodo(ATSPI_ROLE_BLOCK_QUOTE, {ATSPI_STATE_EDITABLE}), "AXTextArea"},
+        {documento, "AXGroup"},
+        {conParrafos, "AXGroup"},
+        {nodo(ATSPI_ROLE_DOCUMENT_TEXT), "AXTextArea"},
+        {nodo(ATSPI_ROLE_DOCUMENT_SPREADSHEET), "AXGroup"},
+        {nodo(ATSPI_ROLE_PAGE), "AXGroup"},
+        {nodo(ATSPI_ROLE_SECTION), "AXGroup"},
+        {nodo(ATSPI_ROLE_TABLE_COLUMN_HEADER), "AXButton"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(rolNucleo(c.n).rol, c.rol) << *c.n.rol;
+
+    // A cell says its text, not a number, when it has text: "12" typed into a sheet.
+    Nodo celda = nodo(ATSPI_ROLE_TABLE_CELL);
+    celda.texto = "12";
+    celda.valor = 0;
+    EXPECT_EQ(valorDe(celda, "AXValue", nullptr)->texto, "12");
+    Nodo parrafo = nodo(ATSPI_ROLE_PARAGRAPH);
+    parrafo.nombre = "";
+    parrafo.texto = "Hola mundo.";
+    EXPECT_EQ(valorDe(parrafo, "AXValue", nullptr)->texto, "Hola mundo.");
+}
+
+// Every role the accessibility bus defines has its own entry: only the ones that say nothing
+// are unknown.
+TEST(RolesLinux, CadaRolTieneSuEntrada) {
+    for (int r = 0; r < ATSPI_ROLE_LAST_DEFINED; ++r) {
+        const auto rol = static_cast<AtspiRole>(r);
+        const bool desconocido = rol == ATSPI_ROLE_INVALID || rol == ATSPI_ROLE_UNKNOWN ||
+                                 rol == ATSPI_ROLE_REDUNDANT_OBJECT;
+        EXPECT_EQ(rolNucleo(nodo(rol)).rol == "AXUnknown", desconocido) << r;
+    }
+}
+
+// A container's children are listed only when it does not manage them and says how few.
+TEST(RolesLinux, HijosQueSePuedenListar) {
+    Nodo n = nodo(ATSPI_ROLE_TABLE);
+    EXPECT_TRUE(hijosEnumerables(n));  // no count read: as before
+    n.numHijos = 20;
+    EXPECT_TRUE(hijosEnumerables(n));
+    n.numHijos = 2147483647;  // a spreadsheet's whole sheet
+    EXPECT_FALSE(hijosEnumerables(n));
+    n.numHijos = -1;
+    EXPECT_FALSE(hijosEnumerables(n));
+    Nodo gestiona = nodo(ATSPI_ROLE_DOCUMENT_TEXT, {ATSPI_STATE_MANAGES_DESCENDANTS});
+    gestiona.numHijos = 3;
+    EXPECT_FALSE(hijosEnumerables(gestiona));
+}
+
 }  // namespace
 }  // namespace tulma::linux_

@@ -675,9 +675,16 @@ TEST(Herramientas, EsquemasCerradosYPortables) {
         }
         EXPECT_EQ(d["outputSchema"]["type"], "object");
         comprobarEsquema(d["outputSchema"], "outputSchema");
-        // The refusal shape validates against every output schema.
-        EXPECT_TRUE(d["outputSchema"]["properties"].contains("codigo"));
-        EXPECT_TRUE(d["outputSchema"]["properties"].contains("error"));
+        // The refusal shape validates against every output schema: the schema is open, and
+        // where it requires the keys of a success it also allows those of a refusal.
+        const Json& salida = d["outputSchema"];
+        EXPECT_FALSE(salida.contains("required"));
+        EXPECT_NE(salida.value("additionalProperties", true), false);
+        if (salida.contains("anyOf")) {
+            const Json refusal = {{"required", {"codigo", "error"}}};
+            EXPECT_NE(std::find(salida["anyOf"].begin(), salida["anyOf"].end(), refusal),
+                      salida["anyOf"].end());
+        }
     }
     EXPECT_TRUE(buscarHerramienta("parar")->inmediata);
     EXPECT_EQ(buscarHerramienta("salir"), nullptr);

@@ -251,5 +251,59 @@ TEST(Entrada, DestinoDeTeclasEsElFocoDelProgramaDelante) {
               R"({"ev":"tecla","codigo":0,"abajo":true,"banderas":0,"destino":null})");
 }
 
+// A scroll area 100 points high holding nine rows of 20 (0..180), with a button above the rows'
+// first place once they have moved: the wheel moves the rows, never past the content's ends,
+// and a row scrolled out of the area is no longer hit there.
+TEST(Entrada, LaRuedaMueveElContenidoDeUnAreaDesplazable) {
+    std::string filas;
+    for (int i = 0; i < 9; ++i)
+        filas += std::string(i ? "," : "") + R"({"id": "f)" + std::to_string(i) +
+                 R"(", "AXRole": "AXRow", "AXPosition": [0, )" + std::to_string(100 + 20 * i) +
+                 R"(], "AXSize": [300, 20]})";
+    auto e = cargar(R"({"programas": [{"pid": 7, "arbol": {"AXChildren": [
+      {"id": "w", "AXRole": "AXWindow", "AXPosition": [0, 0], "AXSize": [400, 400], "AXChildren": [
+        {"id": "encima", "AXRole": "AXButton", "AXPosition": [0, 0], "AXSize": [300, 100]},
+        {"id": "lista", "AXRole": "AXScrollArea", "desplazable": 10,
+         "AXPosition": [0, 100], "AXSize": [300, 100], "AXChildren": [)" +
+                    filas + "]}]}]}}]}");
+    const auto en = [&](double x, double y) {
+        Elemento hallado;
+        if (e->elementoEnPosicion(e->crearElementoSistema(), static_cast<float>(x),
+                                  static_cast<float>(y), hallado) != 0)
+            return Elemento();
+        return hallado;
+    };
+    const auto y = [&](const char* id) {
+        Valor v;
+        e->copiarAtributo(e->elementoParaPruebas(id), "AXPosition", v);
+        return v.datos[1];
+    };
+    const auto rueda = [&](double x, double yy, int lineas) {
+        Evento r;
+        r.clase = Evento::Clase::Rueda;
+        r.punto = {x, yy};
+        r.rueda1 = lineas;
+        e->publicarEvento(r);
+    };
+    EXPECT_EQ(en(10, 110), e->elementoParaPruebas("f0"));
+    rueda(10, 110, 3);  // up at the top: nothing moves
+    EXPECT_EQ(y("f0"), 100);
+    rueda(10, 110, -3);
+    EXPECT_EQ(y("f0"), 70);
+    EXPECT_EQ(y("f8"), 230);
+    EXPECT_EQ(en(10, 110), e->elementoParaPruebas("f2"));
+    // f0 now lies over the button, outside the area: the button is hit there, not the row.
+    EXPECT_EQ(en(10, 80), e->elementoParaPruebas("encima"));
+    for (int i = 0; i < 4; ++i) rueda(10, 110, -3);
+    EXPECT_EQ(y("f8"), 180);  // its bottom at the area's: 80 points in all, no further
+    EXPECT_EQ(y("f0"), 20);
+    rueda(10, 110, 2);
+    EXPECT_EQ(y("f0"), 40);
+    // A wheel over the button, outside every scroll area, moves nothing.
+    rueda(10, 50, -3);
+    EXPECT_EQ(y("f0"), 40);
+    EXPECT_EQ(y("encima"), 0);
+}
+
 }  // namespace
 }  // namespace tulma

@@ -24,6 +24,18 @@ bool esRolDeTexto(std::uint32_t rol) {
                     ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_EDITBAR});
 }
 
+// Parts of a document that hold its words: shown as static text, or as a text area where the
+// user may edit them (a word processor's paragraphs).
+bool esRolDeDocumento(std::uint32_t rol) {
+    return es(
+        rol,
+        {ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_HEADING, ATSPI_ROLE_BLOCK_QUOTE, ATSPI_ROLE_FOOTNOTE,
+         ATSPI_ROLE_COMMENT, ATSPI_ROLE_CAPTION, ATSPI_ROLE_DEFINITION, ATSPI_ROLE_DESCRIPTION_TERM,
+         ATSPI_ROLE_DESCRIPTION_VALUE, ATSPI_ROLE_CONTENT_DELETION, ATSPI_ROLE_CONTENT_INSERTION,
+         ATSPI_ROLE_MARK, ATSPI_ROLE_SUGGESTION, ATSPI_ROLE_SUBSCRIPT, ATSPI_ROLE_SUPERSCRIPT,
+         ATSPI_ROLE_STATIC, ATSPI_ROLE_TABLE_CELL, ATSPI_ROLE_MARQUEE, ATSPI_ROLE_TIMER});
+}
+
 bool esMenu(std::uint32_t rol) {
     return es(rol, {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM,
                     ATSPI_ROLE_TEAROFF_MENU_ITEM, ATSPI_ROLE_MENU});
@@ -42,6 +54,7 @@ std::uint32_t interfazDe(const std::string& n) {
     if (n == "org.a11y.atspi.EditableText") return I_TEXTO_EDITABLE;
     if (n == "org.a11y.atspi.Value") return I_VALOR;
     if (n == "org.a11y.atspi.Application") return I_APLICACION;
+    if (n == "org.a11y.atspi.Table") return I_TABLA;
     return 0;
 }
 
@@ -124,8 +137,12 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
         DBusMessageIter a;
         dbus_message_iter_recurse(&it, &a);
         while (const auto s = leer::cadena(a)) n.interfaces |= interfazDe(*s);
+        n.conInterfaces = true;
     }
-    if (DBusMessage* m = siguiente(P_HIJOS)) n.hijos = listaObjetos(m, o.bus);
+    if (DBusMessage* m = siguiente(P_HIJOS)) {
+        DBusMessageIter v;
+        if (variante(m, v)) n.numHijos = leer::entero(v);
+    }
     if (DBusMessage* m = siguiente(P_EXTENSION);
         m && primerArgumento(m, it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRUCT) {
         DBusMessageIter s;
@@ -145,19 +162,21 @@ void leerRonda1(DBusMessage* const* r, std::uint32_t partes, const Objeto& o, No
 // Second-round calls a node needs once its role and interfaces are known.
 struct Ronda2 {
     bool texto = false, valor = false, marcador = false, etiqueta = false, padre = false,
-         cursor = false, opcion = false;
+         cursor = false, listaHijos = false;
     std::size_t hijos = 0;
 };
 
 Ronda2 planRonda2(const Nodo& n, std::uint32_t partes) {
     Ronda2 p;
+    if (partes & P_HIJOS)
+        p.listaHijos = !n.hijos && hijosEnumerables(n) && n.numHijos.value_or(1) > 0;
     if (!n.rol) return p;
     const std::uint32_t rol = *n.rol;
     // A password's text is never fetched, whatever asks for it.
     const bool contrasena = rol == ATSPI_ROLE_PASSWORD_TEXT;
     if (partes & P_VALOR) {
-        p.texto = (n.interfaces & I_TEXTO) && esRolDeTexto(rol) && !contrasena &&
-                  rol != ATSPI_ROLE_SPIN_BUTTON;
+        p.texto = (n.interfaces & I_TEXTO) && (esRolDeTexto(rol) || esRolDeDocumento(rol)) &&
+                  !contrasena && rol != ATSPI_ROLE_SPIN_BUTTON;
         p.valor = (n.interfaces & I_VALOR) && !contrasena;
     }
     if (partes & P_MARCADOR) p.marcador = esRolDeTexto(rol) || rol == ATSPI_ROLE_COMBO_BOX;
@@ -168,9 +187,6 @@ Ronda2 planRonda2(const Nodo& n, std::uint32_t partes) {
             p.hijos = std::min<std::size_t>(n.hijos->size(), 8);
     }
     if (partes & P_CURSOR) p.cursor = (n.interfaces & I_TEXTO) && !contrasena;
-    // A drop-down list's value is its selected option, which the list it opens holds (the
-    // browsers name the combo box by its label).
-    p.opcion = (partes & P_VALOR) && rol == ATSPI_ROLE_COMBO_BOX && n.hijos && !n.hijos->empty();
     return p;
 }
 
@@ -187,6 +203,11 @@ const NucleoAtspi* nucleoDe(const Elemento& el) {
 
 bool tieneEstado(const Nodo& n, unsigned estado) {
     return (n.estados >> estado) & 1U;
+}
+
+bool hijosEnumerables(const Nodo& n) {
+    if (tieneEstado(n, ATSPI_STATE_MANAGES_DESCENDANTS)) return false;
+    return !n.numHijos || (*n.numHijos >= 0 && *n.numHijos <= TOPE_HIJOS_LISTADOS);
 }
 
 bool esVentana(std::uint32_t rol) {
@@ -226,8 +247,14 @@ RolNucleo rolNucleo(const Nodo& n) {
     if (!n.rol) return {"", ""};
     const bool modal = tieneEstado(n, ATSPI_STATE_MODAL);
     const bool bajoBarra = n.rolPadre && *n.rolPadre == ATSPI_ROLE_MENU_BAR;
+    const bool editable = tieneEstado(n, ATSPI_STATE_EDITABLE);
+    // A document's own text container holds paragraphs; without any it is the text itself.
+    const bool conPartes =
+        n.numHijos.value_or(0) > 0 || tieneEstado(n, ATSPI_STATE_MANAGES_DESCENDANTS);
     switch (static_cast<AtspiRole>(*n.rol)) {
         case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_COLUMN_HEADER:
+        case ATSPI_ROLE_TABLE_COLUMN_HEADER:
             return {"AXButton", ""};
         case ATSPI_ROLE_PUSH_BUTTON_MENU:
             return {"AXMenuButton", ""};
@@ -241,15 +268,36 @@ RolNucleo rolNucleo(const Nodo& n) {
         case ATSPI_ROLE_EDITBAR:
             return {tieneEstado(n, ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField", ""};
         case ATSPI_ROLE_TERMINAL:
-        case ATSPI_ROLE_DOCUMENT_TEXT:
             return {"AXTextArea", ""};
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+            return {conPartes ? "AXGroup" : "AXTextArea", ""};
+        case ATSPI_ROLE_PARAGRAPH:
+        case ATSPI_ROLE_BLOCK_QUOTE:
+        case ATSPI_ROLE_FOOTNOTE:
+        case ATSPI_ROLE_COMMENT:
+        case ATSPI_ROLE_DEFINITION:
+        case ATSPI_ROLE_DESCRIPTION_TERM:
+        case ATSPI_ROLE_DESCRIPTION_VALUE:
+        case ATSPI_ROLE_CONTENT_DELETION:
+        case ATSPI_ROLE_CONTENT_INSERTION:
+        case ATSPI_ROLE_MARK:
+        case ATSPI_ROLE_SUGGESTION:
+        case ATSPI_ROLE_SUBSCRIPT:
+        case ATSPI_ROLE_SUPERSCRIPT:
+            return {editable ? "AXTextArea" : "AXStaticText", ""};
         case ATSPI_ROLE_PASSWORD_TEXT:
             return {"AXTextField", "AXSecureTextField"};
         case ATSPI_ROLE_SPIN_BUTTON:
             return {"AXTextField", ""};
+        case ATSPI_ROLE_DATE_EDITOR:
+            return {"AXDateField", ""};
         case ATSPI_ROLE_COMBO_BOX:
             return {n.comboEditable ? "AXComboBox" : "AXPopUpButton", ""};
+        case ATSPI_ROLE_AUTOCOMPLETE:
+            return {"AXComboBox", ""};
         case ATSPI_ROLE_SLIDER:
+        case ATSPI_ROLE_DIAL:
+        case ATSPI_ROLE_RATING:
             return {"AXSlider", ""};
         case ATSPI_ROLE_LINK:
             return {"AXLink", ""};
@@ -274,12 +322,15 @@ RolNucleo rolNucleo(const Nodo& n) {
             return {"AXTabGroup", ""};
         case ATSPI_ROLE_LIST_ITEM:
         case ATSPI_ROLE_TABLE_CELL:
+        case ATSPI_ROLE_ROW_HEADER:
+        case ATSPI_ROLE_TABLE_ROW_HEADER:
             return {"AXCell", ""};
         case ATSPI_ROLE_TABLE_ROW:
         case ATSPI_ROLE_TREE_ITEM:
             return {"AXRow", ""};
         case ATSPI_ROLE_LIST:
         case ATSPI_ROLE_LIST_BOX:
+        case ATSPI_ROLE_DESCRIPTION_LIST:
             return {"AXList", ""};
         case ATSPI_ROLE_TABLE:
             return {"AXTable", ""};
@@ -294,11 +345,18 @@ RolNucleo rolNucleo(const Nodo& n) {
         case ATSPI_ROLE_STATIC:
         case ATSPI_ROLE_CAPTION:
         case ATSPI_ROLE_ACCELERATOR_LABEL:
+        case ATSPI_ROLE_MARQUEE:
+        case ATSPI_ROLE_TIMER:
             return {"AXStaticText", ""};
         case ATSPI_ROLE_HEADING:
-            return {"AXHeading", ""};
+            return {editable ? "AXTextArea" : "AXHeading", ""};
         case ATSPI_ROLE_IMAGE:
         case ATSPI_ROLE_ICON:
+        case ATSPI_ROLE_DESKTOP_ICON:
+        case ATSPI_ROLE_IMAGE_MAP:
+        case ATSPI_ROLE_ANIMATION:
+        case ATSPI_ROLE_ARROW:
+        case ATSPI_ROLE_CHART:
             return {"AXImage", ""};
         case ATSPI_ROLE_PANEL:
         case ATSPI_ROLE_FILLER:
@@ -309,13 +367,43 @@ RolNucleo rolNucleo(const Nodo& n) {
         case ATSPI_ROLE_SPLIT_PANE:
         case ATSPI_ROLE_LAYERED_PANE:
         case ATSPI_ROLE_ROOT_PANE:
+        case ATSPI_ROLE_GLASS_PANE:
         case ATSPI_ROLE_INTERNAL_FRAME:
+        case ATSPI_ROLE_DESKTOP_FRAME:
         case ATSPI_ROLE_OPTION_PANE:
+        case ATSPI_ROLE_DIRECTORY_PANE:
         case ATSPI_ROLE_STATUS_BAR:
         case ATSPI_ROLE_INFO_BAR:
+        case ATSPI_ROLE_NOTIFICATION:
+        case ATSPI_ROLE_TITLE_BAR:
+        case ATSPI_ROLE_RULER:
+        case ATSPI_ROLE_CANVAS:
+        case ATSPI_ROLE_DRAWING_AREA:
+        case ATSPI_ROLE_CALENDAR:
+        case ATSPI_ROLE_EMBEDDED:
+        case ATSPI_ROLE_HTML_CONTAINER:
+        case ATSPI_ROLE_ARTICLE:
+        case ATSPI_ROLE_LANDMARK:
+        case ATSPI_ROLE_LOG:
+        case ATSPI_ROLE_HEADER:
+        case ATSPI_ROLE_FOOTER:
+        case ATSPI_ROLE_PAGE:
+        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
+        case ATSPI_ROLE_DOCUMENT_PRESENTATION:
+        case ATSPI_ROLE_DOCUMENT_EMAIL:
+        case ATSPI_ROLE_MATH:
+        case ATSPI_ROLE_MATH_FRACTION:
+        case ATSPI_ROLE_MATH_ROOT:
+        case ATSPI_ROLE_AUDIO:
+        case ATSPI_ROLE_VIDEO:
+        case ATSPI_ROLE_INPUT_METHOD_WINDOW:
+        case ATSPI_ROLE_FOCUS_TRAVERSABLE:
+        case ATSPI_ROLE_EXTENDED:
             return {"AXGroup", ""};
         case ATSPI_ROLE_TOOL_BAR:
             return {"AXToolbar", ""};
+        case ATSPI_ROLE_TOOL_TIP:
+            return {"AXHelpTag", ""};
         case ATSPI_ROLE_PROGRESS_BAR:
         case ATSPI_ROLE_LEVEL_BAR:
             return {"AXProgressIndicator", ""};
@@ -337,15 +425,21 @@ RolNucleo rolNucleo(const Nodo& n) {
             return {"AXWindow", "AXFloatingWindow"};
         case ATSPI_ROLE_APPLICATION:
             return {"AXApplication", ""};
-        default:
+        case ATSPI_ROLE_INVALID:
+        case ATSPI_ROLE_UNKNOWN:
+        case ATSPI_ROLE_REDUNDANT_OBJECT:
+        case ATSPI_ROLE_LAST_DEFINED:
             return {"AXUnknown", ""};
     }
+    return {"AXUnknown", ""};
 }
 
 std::uint32_t partesCompletas(std::uint32_t partes) {
     if (partes & (P_VALOR | P_MARCADOR | P_ETIQUETA | P_CONTEXTO | P_CURSOR))
         partes |= P_ROL | P_ESTADOS | P_INTERFACES;
     if (partes & P_CONTEXTO) partes |= P_ACCESIBLE | P_HIJOS;
+    // Whether the children may be listed is known from the child count and the states.
+    if (partes & P_HIJOS) partes |= P_ESTADOS;
     // A control's value is wanted with its label: the naming rules ask for both.
     if (partes & P_VALOR) partes |= P_ETIQUETA;
     return partes;
@@ -371,7 +465,8 @@ void enviarRonda1(Bus::Lote& lote, const Objeto& o, std::uint32_t partes, int es
     if (partes & P_ROL) lote.enviar(Llamada(o, I_ACCESIBLE, "GetRole"), esperaMs);
     if (partes & P_ESTADOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetState"), esperaMs);
     if (partes & P_INTERFACES) lote.enviar(Llamada(o, I_ACCESIBLE, "GetInterfaces"), esperaMs);
-    if (partes & P_HIJOS) lote.enviar(Llamada(o, I_ACCESIBLE, "GetChildren"), esperaMs);
+    // The count first: the list is asked in the second round, only of a node that may list it.
+    if (partes & P_HIJOS) lote.enviar(propiedad(o, I_ACCESIBLE, "ChildCount"), esperaMs);
     if (partes & P_EXTENSION)
         lote.enviar(std::move(Llamada(o, "org.a11y.atspi.Component", "GetExtents")
                                   .natural(ATSPI_COORD_TYPE_SCREEN)),
@@ -390,6 +485,7 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
                   std::vector<Nodo>& nodos);
 void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2& p, int esperaMs);
 void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n);
+void sinListaDeHijos(std::uint32_t partes, const Ronda2& p, Nodo& n);
 
 // Whether a node's second round can go out with its first: the cache gave all its plan rests on
 // (role, interfaces, parent and, where asked, the children).
@@ -419,9 +515,10 @@ void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t 
     const bool junta = omitir && segundaConPrimera(partes, omitir);
     const Ronda2 plan = junta ? planRonda2(nodos[0], partes) : Ronda2{};
     leerRespuestas1(lote, 0, partes & ~omitir, o, nodos[0]);
-    if (junta)
+    if (junta) {
         leerRonda2(lote, llamadasRonda1(partes & ~omitir), plan, o, nodos[0]);
-    else
+        sinListaDeHijos(partes, plan, nodos[0]);
+    } else
         segundaRonda(bus, {o}, partes, esperaMs, nodos);
     nodo = std::move(nodos[0]);
 }
@@ -518,12 +615,14 @@ std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, N
     }
     if (partes & P_INTERFACES) {
         n.interfaces = f.interfaces;
+        n.conInterfaces = true;
         hecho |= P_INTERFACES;
     }
     // Of the children the list tells only that there are none: the objects it names under a
     // parent may be gone or in another order (GTK 4 keeps objects no longer shown, GTK 3 places
     // some apart from where the parent lists them), so any children are asked of the parent.
     // The application itself is always asked.
+    if (partes & P_HIJOS) n.numHijos = f.hijos;
     if ((partes & P_HIJOS) && f.hijos == 0 && o.ruta != RUTA_RAIZ) {
         n.hijos = std::vector<Objeto>{};
         hecho |= P_HIJOS;
@@ -565,11 +664,7 @@ void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2&
     for (std::size_t h = 0; h < p.hijos; ++h)
         lote.enviar(llamar((*n.hijos)[h], I_ACCESIBLE, "GetRole"), esperaMs);
     if (p.cursor) lote.enviar(propiedad(o, "org.a11y.atspi.Text", "CaretOffset"), esperaMs);
-    if (p.opcion)
-        lote.enviar(
-            std::move(
-                llamar(n.hijos->front(), "org.a11y.atspi.Selection", "GetSelectedChild").entero(0)),
-            esperaMs);
+    if (p.listaHijos) lote.enviar(llamar(o, I_ACCESIBLE, "GetChildren"), esperaMs);
 }
 
 void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n) {
@@ -628,9 +723,80 @@ void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Obj
         DBusMessageIter v;
         if (variante(lote.respuesta(k++), v)) n.cursor = leer::entero(v);
     }
-    if (p.opcion && primerArgumento(lote.respuesta(k++), it)) {
-        n.opcion = leer::objeto(it, o.bus);
-        if (n.opcion && (n.opcion->bus != o.bus || n.opcion->ruta == RUTA_NULA)) n.opcion.reset();
+    if (p.listaHijos) n.hijos = listaObjetos(lote.respuesta(k++), o.bus);
+}
+
+// The children asked for and not listed: none to list, or only the part in view to read.
+void sinListaDeHijos(std::uint32_t partes, const Ronda2& p, Nodo& n) {
+    if (!(partes & P_HIJOS) || p.listaHijos || n.hijos || !n.vivo) return;
+    if (hijosEnumerables(n))
+        n.hijos.emplace();
+    else
+        n.hijosEnVista = true;
+}
+
+// A combo box with a text entry among its first children is editable: one more round, for
+// the combo boxes whose children were listed only in the second.
+void comboEditable(Bus& bus, int esperaMs, const std::vector<Ronda2>& planes,
+                   std::vector<Nodo>& nodos) {
+    Bus::Lote lote(bus);
+    std::vector<std::pair<std::size_t, std::size_t>> cuantos;  // node, children asked
+    for (std::size_t i = 0; i < nodos.size(); ++i) {
+        const Nodo& n = nodos[i];
+        if (n.rol != ATSPI_ROLE_COMBO_BOX || !planes[i].listaHijos || !n.hijos || n.hijos->empty())
+            continue;
+        const std::size_t h = std::min<std::size_t>(n.hijos->size(), 8);
+        for (std::size_t j = 0; j < h; ++j)
+            lote.enviar(Llamada((*n.hijos)[j], I_ACCESIBLE, "GetRole"), esperaMs);
+        cuantos.emplace_back(i, h);
+    }
+    if (lote.tamano() == 0) return;
+    lote.esperar();
+    std::size_t k = 0;
+    for (const auto& [i, h] : cuantos)
+        for (std::size_t j = 0; j < h; ++j) {
+            DBusMessageIter it;
+            if (primerArgumento(lote.respuesta(k++), it))
+                if (const auto r = leer::entero(it);
+                    r && (*r == ATSPI_ROLE_TEXT || *r == ATSPI_ROLE_ENTRY))
+                    nodos[i].comboEditable = true;
+        }
+}
+
+// A drop-down list's value is its selected option, which the list it opens holds (the
+// browsers name a combo box by its label): the option, then its name, each a round for all the
+// combo boxes at once.
+void opcionesElegidas(Bus& bus, int esperaMs, std::uint32_t partes, std::vector<Nodo>& nodos) {
+    if (!(partes & P_VALOR)) return;
+    std::vector<std::size_t> combos;
+    Bus::Lote lote(bus);
+    for (std::size_t i = 0; i < nodos.size(); ++i) {
+        const Nodo& n = nodos[i];
+        if (n.rol != ATSPI_ROLE_COMBO_BOX || !n.hijos || n.hijos->empty()) continue;
+        combos.push_back(i);
+        lote.enviar(
+            std::move(Llamada(n.hijos->front(), "org.a11y.atspi.Selection", "GetSelectedChild")
+                          .entero(0)),
+            esperaMs);
+    }
+    if (combos.empty()) return;
+    lote.esperar();
+    std::vector<std::pair<std::size_t, Objeto>> opciones;
+    for (std::size_t j = 0; j < combos.size(); ++j) {
+        DBusMessageIter it;
+        if (!primerArgumento(lote.respuesta(j), it)) continue;
+        const std::string& suyo = nodos[combos[j]].hijos->front().bus;
+        if (auto o = leer::objeto(it, suyo); o && o->bus == suyo && o->ruta != RUTA_NULA)
+            opciones.emplace_back(combos[j], std::move(*o));
+    }
+    if (opciones.empty()) return;
+    Bus::Lote nombres(bus);
+    for (const auto& [i, o] : opciones) nombres.enviar(propiedad(o, I_ACCESIBLE, "Name"), esperaMs);
+    nombres.esperar();
+    for (std::size_t j = 0; j < opciones.size(); ++j) {
+        DBusMessageIter v;
+        if (variante(nombres.respuesta(j), v))
+            nodos[opciones[j].first].seleccionado = leer::cadena(v);
     }
 }
 
@@ -645,24 +811,14 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
         inicio[i] = lote2.tamano();
         enviarRonda2(lote2, objetos[i], nodos[i], planes[i], esperaMs);
     }
-    if (lote2.tamano() == 0) return;
-    lote2.esperar();
-    for (std::size_t i = 0; i < objetos.size(); ++i)
-        leerRonda2(lote2, inicio[i], planes[i], objetos[i], nodos[i]);
-    // The names of the selected options, all asked at once.
-    Bus::Lote lote3(bus);
-    std::vector<std::size_t> conOpcion;
-    for (std::size_t i = 0; i < nodos.size(); ++i)
-        if (nodos[i].opcion) {
-            conOpcion.push_back(i);
-            lote3.enviar(propiedad(*nodos[i].opcion, I_ACCESIBLE, "Name"), esperaMs);
-        }
-    if (conOpcion.empty()) return;
-    lote3.esperar();
-    for (std::size_t j = 0; j < conOpcion.size(); ++j) {
-        DBusMessageIter v;
-        if (variante(lote3.respuesta(j), v)) nodos[conOpcion[j]].seleccionado = leer::cadena(v);
+    if (lote2.tamano() > 0) {
+        lote2.esperar();
+        for (std::size_t i = 0; i < objetos.size(); ++i)
+            leerRonda2(lote2, inicio[i], planes[i], objetos[i], nodos[i]);
     }
+    for (std::size_t i = 0; i < objetos.size(); ++i) sinListaDeHijos(partes, planes[i], nodos[i]);
+    if (partes & P_CONTEXTO) comboEditable(bus, esperaMs, planes, nodos);
+    opcionesElegidas(bus, esperaMs, partes, nodos);
 }
 
 }  // namespace

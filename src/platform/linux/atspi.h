@@ -50,7 +50,12 @@ enum Interfaz : std::uint32_t {
     I_TEXTO_EDITABLE = 8,
     I_VALOR = 16,
     I_APLICACION = 32,
+    I_TABLA = 64,
 };
+
+// A container with more children than this is never asked for its list: it is read as it
+// shows (see `hijosEnumerables`).
+inline constexpr std::int64_t TOPE_HIJOS_LISTADOS = 5000;
 
 // Everything one node's batch read may fetch. A part that was not asked for, or did not answer
 // with the right type, is empty.
@@ -62,7 +67,12 @@ struct Nodo {
     std::uint64_t estados = 0;
     bool conEstados = false;
     std::uint32_t interfaces = 0;
+    bool conInterfaces = false;  // the interfaces were read (or known), not just absent
     std::optional<std::vector<Objeto>> hijos;
+    std::optional<std::int64_t> numHijos;  // ChildCount
+    // Its children were asked for and not listed: it manages its descendants or says it has
+    // too many. Only the part in view can be read (the backend's own job).
+    bool hijosEnVista = false;
     std::optional<Rect> extension;  // none when the object reports no place on screen
     bool extensionLeida = false;
     std::optional<std::string> texto;
@@ -71,8 +81,7 @@ struct Nodo {
     std::optional<Objeto> etiqueta;       // the first LABELLED_BY target
     std::optional<std::uint32_t> rolPadre;
     bool comboEditable = false;
-    std::optional<Objeto> opcion;             // a combo box's selected option
-    std::optional<std::string> seleccionado;  // and its name
+    std::optional<std::string> seleccionado;  // a combo box's selected option, by its name
     std::optional<std::int64_t> cursor;       // caret offset
 };
 
@@ -95,6 +104,10 @@ enum Parte : std::uint32_t {
 std::uint32_t partesPara(const std::vector<std::string>& nombres);
 
 bool tieneEstado(const Nodo& n, unsigned estado);
+// Whether the list of a node's children may be asked for: never of a container that manages
+// its descendants (a spreadsheet's table makes an object for every cell asked, which is every
+// cell of the sheet) or that says it has more than `TOPE_HIJOS_LISTADOS`.
+bool hijosEnumerables(const Nodo& n);
 
 // The core's role and subrole for an AT-SPI role with its states and context.
 struct RolNucleo {

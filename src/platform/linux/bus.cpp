@@ -258,13 +258,15 @@ void Bus::Lote::esperar() {
     dbus_connection_flush(bus_.c_);
     respuestas_.resize(pendientes_.size());
     // One wait for the whole batch: replies are read as they come, whichever call they answer.
+    // Replies mostly come in order: the first call still unanswered moves only forward.
     const double fin = fin_;
+    std::size_t primera = 0;
     for (;;) {
-        const bool faltan = std::any_of(pendientes_.begin(), pendientes_.end(), [](auto* p) {
-            return p && !dbus_pending_call_get_completed(p);
-        });
+        while (primera < pendientes_.size() &&
+               (!pendientes_[primera] || dbus_pending_call_get_completed(pendientes_[primera])))
+            ++primera;
         const double resta = fin - ahoraMs();
-        if (!faltan || resta <= 0) break;
+        if (primera == pendientes_.size() || resta <= 0) break;
         if (!dbus_connection_read_write_dispatch(bus_.c_, std::max(1, static_cast<int>(resta))))
             break;  // the bus is gone
     }

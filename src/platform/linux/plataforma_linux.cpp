@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "platform/linux/atspi.h"
 #include "platform/linux/bus.h"
@@ -41,6 +43,12 @@ constexpr int TOPE_LINEAS_RUEDA = 200;
 constexpr int TOPE_NIVELES_PUNTO = 64;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
+constexpr int NIVELES_BAJO_EL_FOCO = 8;
+// The most children read from the part in view of a container that is not listed whole.
+constexpr std::int64_t TOPE_EN_VISTA = 1500;
+constexpr int TOPE_SONDEOS_EN_VISTA = 200;
+constexpr int NIVELES_RECORTE_EN_VISTA = 6;
+constexpr double TOPE_MS_EN_VISTA = 400;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
 constexpr double VIGENCIA_ADELANTO_MS = 250;
 constexpr double VIGENCIA_CACHE_MS = 1000;
@@ -229,13 +237,17 @@ public:
             for (const std::string& a : nombres) valores.push_back(atributoSistema(a));
             return errorax::exito;
         }
-        const Objeto& o = n->objeto();
+        const Objeto o = vigente(n->objeto());
         Nodo nodo;
         std::uint32_t partes = partesPara(nombres) | P_ACCESIBLE | P_ROL;
         // Whether the element is shown decides its place and its children.
         if (partes & (P_EXTENSION | P_HIJOS)) partes |= P_ESTADOS;
         partes = partesCompletas(partes);
-        leerConAdelanto(o, partes, nodo);
+        // The part in view is read only for the children themselves, not for the role's
+        // context.
+        const bool conHijos =
+            std::find(nombres.begin(), nombres.end(), "AXChildren") != nombres.end();
+        leerConAdelanto(o, partes, nodo, conHijos);
         if (!nodo.vivo) return errorax::elementoInvalido;
         // A page still loading, or whose tree the browser is still building, would be read
         // half: the read fails, so a snapshot says it is incomplete rather than whole.
@@ -274,7 +286,12 @@ public:
                 continue;
             }
             auto v = valorDe(nodo, a, desplazamiento ? &*desplazamiento : nullptr);
-            valores.push_back(v ? std::move(*v) : Valor::deError(errorax::sinValor));
+            // A role that did not come (an error, a value of the wrong type or out of range) is
+            // a failed read, not an element without one: it may be a password field's.
+            const bool rolFallido = !nodo.rol && (a == "AXRole" || a == "AXSubrole");
+            valores.push_back(v            ? std::move(*v)
+                              : rolFallido ? Valor::deError(errorax::noCompletado)
+                                           : Valor::deError(errorax::sinValor));
         }
         return errorax::exito;
     }
@@ -295,11 +312,12 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ACCESIBLE | P_ROL | P_INTERFACES, nodo);
+        leerUno(vigente(n->objeto()), P_ACCESIBLE | P_ROL | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         nombres = Valor{};
         nombres.tipo = TipoValor::Lista;
-        if (accionPulsar(n->objeto(), nodo)) nombres.lista.push_back(Valor::deCadena("AXPress"));
+        if (accionPulsar(vigente(n->objeto()), nodo))
+            nombres.lista.push_back(Valor::deCadena("AXPress"));
         if (nodo.rol && esVentana(*nodo.rol)) nombres.lista.push_back(Valor::deCadena("AXRaise"));
         return errorax::exito;
     }
@@ -308,7 +326,7 @@ public:
         olvidarAdelantos();
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
-        const Objeto& o = n->objeto();
+        const Objeto o = vigente(n->objeto());
         Nodo nodo;
         leerUno(o, P_ACCESIBLE | P_ROL | P_INTERFACES | P_EXTENSION, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
@@ -338,7 +356,7 @@ public:
         olvidarAdelantos();
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
-        const Objeto& o = n->objeto();
+        const Objeto o = vigente(n->objeto());
         // The switches that make web content accessible on the other desktop have no
         // counterpart here: the toolkits always expose their content.
         if (nombre == "AXEnhancedUserInterface" || nombre == "AXManualAccessibility")
@@ -403,7 +421,7 @@ public:
         const NucleoAtspi* n = nucleoDe(el);
         if (!n || n->sistema()) return errorax::argumentoIlegal;
         Nodo nodo;
-        leerUno(n->objeto(), P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES, nodo);
+        leerUno(vigente(n->objeto()), P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES, nodo);
         if (!nodo.vivo) return errorax::elementoInvalido;
         ajustable = false;
         if (nombre == "AXValue")
@@ -483,7 +501,7 @@ public:
         }
         // A descent cut short by its limit (or a tree that loops) did not find what lies at the
         // point: the element handed back says nothing of itself, so every check refuses it.
-        encontrado = alFondo ? elementoDe(actual)
+        encontrado = alFondo ? elementoDe(comoCelda(actual))
                              : Elemento(std::make_shared<NucleoAtspi>(actual, false, true));
         return encontrado ? errorax::exito : errorax::noCompletado;
     }
@@ -709,7 +727,8 @@ private:
     // A long list is read ahead a window of siblings at a time: each sibling's reading taken
     // sends the next one's, so a walk that stops early (its time or its count is up) leaves
     // the application no thousands of calls to answer for nothing.
-    void leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
+    void leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo,
+                         bool conHijosEnVista = false) {
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
         std::shared_ptr<std::deque<Objeto>> hermanos;
@@ -722,10 +741,11 @@ private:
             hermanos = a.hermanos;
             nodo = std::move(a.previo);
             completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
+            aprender(o, a.omitidas, nodo);
             recordar(o, partes, nodo);
         } else {
             if (it != adelantos_.end()) adelantos_.erase(it);
-            leerUno(o, partes, nodo, cache);
+            leerUno(o, partes, nodo, cache, true);
         }
         if (cache && cache->contiene(o)) ++servidas_[o.bus];
         if (oculto(o, nodo)) {
@@ -733,14 +753,15 @@ private:
             nodo.extension.reset();
             if (nodo.hijos) nodo.hijos->clear();
         }
+        if (conHijosEnVista && nodo.hijosEnVista && !nodo.hijos)
+            nodo.hijos = enVistaReciente(o, nodo);
         const double enviado = relojMs();
         const auto adelantar = [&](const Objeto& h,
                                    const std::shared_ptr<std::deque<Objeto>>& resto) {
             if (h.bus != o.bus || adelantos_.count(h) || adelantos_.size() >= TOPE_ADELANTOS)
                 return;
             Nodo previo;
-            const std::uint32_t omitir =
-                cache ? cache->rellenar(h, partesCompletas(partes), previo) : 0;
+            const std::uint32_t omitir = conocido(cache, h, partesCompletas(partes), previo);
             auto lote = enviarLectura(*bus_, h, partes, esperaDe(h), omitir, &previo);
             adelantos_.emplace(
                 h, Adelanto{partes, enviado, std::move(lote), resto, omitir, std::move(previo)});
@@ -748,7 +769,7 @@ private:
         if (hermanos && !hermanos->empty()) {
             const Objeto siguiente = hermanos->front();
             hermanos->pop_front();
-            adelantar(siguiente, hermanos);
+            adelantar(vigente(siguiente), hermanos);
         }
         // Nothing below a password field is read, not even ahead of a walk that will not go there.
         if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty() &&
@@ -757,9 +778,202 @@ private:
             const std::size_t primeros = std::min(n, VENTANA_ADELANTO);
             auto resto = std::make_shared<std::deque<Objeto>>(
                 nodo.hijos->begin() + static_cast<long>(primeros), nodo.hijos->end());
-            for (std::size_t i = 0; i < primeros; ++i) adelantar((*nodo.hijos)[i], resto);
+            for (std::size_t i = 0; i < primeros; ++i) adelantar(vigente((*nodo.hijos)[i]), resto);
         }
         bus_->enviarYa();
+    }
+
+    // --- Containers read as they show ----------------------------------------------------
+    // A container that manages its descendants (a spreadsheet, a word processor's document, a
+    // long list) makes an object for every child it is asked for: its children are taken from
+    // what lies in its extents. With the table interface, the cells from the one at its top
+    // left corner to the one at its bottom right, asked by row and column; otherwise the
+    // children hit down its middle, one after another.
+    std::vector<Objeto> hijosEnVista(const Objeto& o, const Nodo& nodo) {
+        if (!nodo.extension || nodo.extension->ancho < 1 || nodo.extension->alto < 1) return {};
+        // What shows of it: its extents within those of the containers around it (a list
+        // inside a scrolled pane is as tall as all its rows).
+        Rect e = *nodo.extension;
+        std::optional<Objeto> padre = nodo.padre;
+        for (int i = 0; i < NIVELES_RECORTE_EN_VISTA && padre && padre->bus == o.bus &&
+                        padre->ruta != RUTA_RAIZ;
+             ++i) {
+            Nodo p;
+            leerUno(*padre, P_ACCESIBLE | P_ROL | P_EXTENSION, p);
+            if (!p.vivo || (p.rol && esVentana(*p.rol))) break;
+            if (p.extension) {
+                const double x0 = std::max(e.x, p.extension->x), y0 = std::max(e.y, p.extension->y);
+                const double x1 = std::min(e.x + e.ancho, p.extension->x + p.extension->ancho);
+                const double y1 = std::min(e.y + e.alto, p.extension->y + p.extension->alto);
+                if (x1 - x0 < 1 || y1 - y0 < 1) return {};
+                e = Rect{x0, y0, x1 - x0, y1 - y0};
+            }
+            padre = p.padre;
+        }
+        const int espera = esperaDe(o);
+        // The coordinates the extents came in: the screen's, or GTK 4's window.
+        const std::uint32_t coordenadas =
+            esGtk4(o.bus) ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN;
+        const auto enPunto = [&](double x, double y) -> std::optional<Objeto> {
+            Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
+            l.entero(static_cast<std::int32_t>(x))
+                .entero(static_cast<std::int32_t>(y))
+                .natural(coordenadas);
+            Mensaje r = bus_->llamar(std::move(l), espera);
+            DBusMessageIter it;
+            if (!primerArgumento(r.get(), it)) return std::nullopt;
+            auto h = leer::objeto(it, o.bus);
+            if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
+                return std::nullopt;
+            return h;
+        };
+        if (nodo.interfaces & I_TABLA) {
+            if (auto celdas = celdasEnVista(o, e, espera, enPunto)) return *celdas;
+        }
+        std::vector<Objeto> vistos;
+        const double x = e.x + e.ancho / 2;
+        double y = e.y + 1;
+        // An application that answers slowly, or lies about where its children are, holds
+        // the search no longer than this.
+        const double fin = relojMs() + TOPE_MS_EN_VISTA;
+        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && y < e.y + e.alto && relojMs() < fin; ++i) {
+            const auto h = enPunto(x, y);
+            double siguiente = y + 4;
+            if (h) {
+                Nodo hn;
+                leerUno(*h, P_EXTENSION, hn);
+                if (hn.extension && hn.extension->y + hn.extension->alto > y)
+                    siguiente = std::max(siguiente, hn.extension->y + hn.extension->alto);
+                if (std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
+                    vistos.push_back(*h);
+            }
+            y = siguiente;
+        }
+        return vistos;
+    }
+
+    // The part in view read a moment ago in the same job is not read again.
+    std::vector<Objeto> enVistaReciente(const Objeto& o, const Nodo& nodo) {
+        const double ahora = relojMs();
+        if (const auto it = enVista_.find(o);
+            it != enVista_.end() && ahora - it->second.first <= VIGENCIA_LEIDO_MS)
+            return it->second.second;
+        auto hijos = hijosEnVista(o, nodo);
+        if (enVista_.size() > 1000) enVista_.clear();
+        enVista_[o] = {relojMs(), hijos};
+        return hijos;
+    }
+
+    // The cells of a table between the one at its top left and the one at its bottom right.
+    template <typename EnPunto>
+    std::optional<std::vector<Objeto>> celdasEnVista(const Objeto& o, const Rect& e, int espera,
+                                                     EnPunto&& enPunto) {
+        constexpr const char* TABLA = "org.a11y.atspi.Table";
+        const auto filaYColumna =
+            [&](double x, double y) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+            const auto c = enPunto(x, y);
+            if (!c) return std::nullopt;
+            Mensaje r =
+                bus_->llamar(Llamada(*c, "org.a11y.atspi.Accessible", "GetIndexInParent"), espera);
+            DBusMessageIter it;
+            if (!primerArgumento(r.get(), it)) return std::nullopt;
+            const auto i = leer::entero(it);
+            if (!i || *i < 0 || *i > INT32_MAX) return std::nullopt;
+            Bus::Lote lote(*bus_);
+            lote.enviar(
+                std::move(Llamada(o, TABLA, "GetRowAtIndex").entero(static_cast<std::int32_t>(*i))),
+                espera);
+            lote.enviar(
+                std::move(
+                    Llamada(o, TABLA, "GetColumnAtIndex").entero(static_cast<std::int32_t>(*i))),
+                espera);
+            lote.esperar();
+            DBusMessageIter a, b;
+            if (!primerArgumento(lote.respuesta(0), a) || !primerArgumento(lote.respuesta(1), b))
+                return std::nullopt;
+            const auto fila = leer::entero(a), columna = leer::entero(b);
+            if (!fila || !columna || *fila < 0 || *columna < 0) return std::nullopt;
+            return std::pair{*fila, *columna};
+        };
+        // A header row or column may lie at a corner: a little further in.
+        std::optional<std::pair<std::int64_t, std::int64_t>> desde, hasta;
+        for (int i = 0; i < 4 && !desde; ++i)
+            desde = filaYColumna(e.x + 2 + 20 * i, e.y + 2 + 20 * i);
+        for (int i = 0; i < 4 && !hasta; ++i)
+            hasta = filaYColumna(e.x + e.ancho - 3 - 20 * i, e.y + e.alto - 3 - 20 * i);
+        if (!desde || !hasta || hasta->first < desde->first || hasta->second < desde->second)
+            return std::nullopt;
+        const std::int64_t columnas = hasta->second - desde->second + 1;
+        const std::int64_t filas = std::min(hasta->first - desde->first + 1,
+                                            std::max<std::int64_t>(1, TOPE_EN_VISTA / columnas));
+        const std::int64_t porFila = std::min(columnas, TOPE_EN_VISTA);
+        Bus::Lote lote(*bus_);
+        for (std::int64_t f = 0; f < filas; ++f)
+            for (std::int64_t c = 0; c < porFila; ++c)
+                lote.enviar(std::move(Llamada(o, TABLA, "GetAccessibleAt")
+                                          .entero(static_cast<std::int32_t>(desde->first + f))
+                                          .entero(static_cast<std::int32_t>(desde->second + c))),
+                            espera);
+        lote.esperar();
+        std::vector<Objeto> celdas;
+        celdas.reserve(lote.tamano());
+        tablasEnVista_.insert(o);
+        for (std::size_t i = 0; i < lote.tamano(); ++i) {
+            DBusMessageIter it;
+            if (!primerArgumento(lote.respuesta(i), it)) continue;
+            auto c = leer::objeto(it, o.bus);
+            if (!c || c->bus != o.bus || c->ruta == RUTA_NULA || c->ruta.empty()) continue;
+            const auto f = static_cast<std::int64_t>(i) / porFila;
+            const auto k = static_cast<std::int64_t>(i) % porFila;
+            celdas.push_back(celdaUnica(o, desde->first + f, desde->second + k, *c));
+        }
+        return celdas;
+    }
+
+    // The first object of a cell stands for it; the latest one is the one read, since each
+    // holds the cell as it was when it was made.
+    Objeto celdaUnica(const Objeto& tabla, std::int64_t fila, std::int64_t columna,
+                      const Objeto& celda) {
+        if (celdas_.size() > 100000) {
+            celdas_.clear();
+            vigentes_.clear();
+        }
+        const Objeto unica = celdas_.try_emplace({tabla, fila, columna}, celda).first->second;
+        vigentes_[unica] = celda;
+        return unica;
+    }
+
+    const Objeto& vigente(const Objeto& o) const {
+        const auto it = vigentes_.find(o);
+        return it != vigentes_.end() ? it->second : o;
+    }
+
+    // The object that stands for a cell of a table read as it shows, found elsewhere (under a
+    // point, or with the focus); any other object as it is.
+    Objeto comoCelda(const Objeto& o) {
+        Nodo n;
+        leerUno(o, P_ACCESIBLE, n);
+        if (!n.padre || !tablasEnVista_.count(*n.padre)) return o;
+        const Objeto& tabla = *n.padre;
+        const int espera = esperaDe(o);
+        Mensaje r =
+            bus_->llamar(Llamada(o, "org.a11y.atspi.Accessible", "GetIndexInParent"), espera);
+        DBusMessageIter it;
+        if (!primerArgumento(r.get(), it)) return o;
+        const auto i = leer::entero(it);
+        if (!i || *i < 0 || *i > INT32_MAX) return o;
+        Bus::Lote lote(*bus_);
+        for (const char* m : {"GetRowAtIndex", "GetColumnAtIndex"})
+            lote.enviar(std::move(Llamada(tabla, "org.a11y.atspi.Table", m)
+                                      .entero(static_cast<std::int32_t>(*i))),
+                        espera);
+        lote.esperar();
+        DBusMessageIter a, b;
+        if (!primerArgumento(lote.respuesta(0), a) || !primerArgumento(lote.respuesta(1), b))
+            return o;
+        const auto fila = leer::entero(a), columna = leer::entero(b);
+        if (!fila || !columna || *fila < 0 || *columna < 0) return o;
+        return celdaUnica(tabla, *fila, *columna, o);
     }
 
     // An element the toolkit says is not showing (a hidden menu bar, a background tab's page,
@@ -777,6 +991,7 @@ private:
 
     void olvidarAdelantos() {
         adelantos_.clear();
+        enVista_.clear();
         geometrias_.clear();
         leidos_.clear();
         olvidarCaches();
@@ -798,15 +1013,22 @@ private:
     // A node read a moment ago in the same job, with no effect and no wait since, is not
     // asked again: the naming rules and checks read the nodes the walk has just read. What the
     // application's cache gives of it, when one is passed, is not asked either.
+    //
+    // A walk's read (`recorrido`) also takes the object's interfaces where an earlier walk
+    // read them: an object's interfaces are those of its kind for as long as it lives, and its
+    // path is never given to another object of the same connection.
     void leerUno(const Objeto& o, std::uint32_t partes, Nodo& nodo,
-                 const CacheAplicacion* cache = nullptr) {
+                 const CacheAplicacion* cache = nullptr, bool recorrido = false) {
         partes = partesCompletas(partes);
         if (recordado(o, partes, nodo)) return;
-        if (cache) {
+        if (cache || recorrido) {
             nodo = Nodo{};
-            if (const std::uint32_t omitir = cache->rellenar(o, partes, nodo)) {
+            const std::uint32_t omitir =
+                recorrido ? conocido(cache, o, partes, nodo) : cache->rellenar(o, partes, nodo);
+            if (omitir) {
                 auto lote = enviarLectura(*bus_, o, partes, esperaDe(o), omitir, &nodo);
                 completarLectura(*bus_, *lote, o, partes, esperaDe(o), nodo, omitir);
+                if (recorrido) aprender(o, omitir, nodo);
                 recordar(o, partes, nodo);
                 return;
             }
@@ -814,7 +1036,45 @@ private:
         std::vector<Nodo> nodos;
         leerNodos(*bus_, {o}, partes, esperaDe(o), nodos);
         nodo = std::move(nodos[0]);
+        if (recorrido) aprender(o, 0, nodo);
         recordar(o, partes, nodo);
+    }
+
+    // What is known of a node before a walk's read of it: what the application's cache gives,
+    // the states and children the focus search has just read, and its interfaces where an
+    // earlier walk read them. Returns the parts filled in `nodo`.
+    std::uint32_t conocido(const CacheAplicacion* cache, const Objeto& o, std::uint32_t partes,
+                           Nodo& nodo) {
+        std::uint32_t omitir = cache ? cache->rellenar(o, partes, nodo) : 0;
+        // The states and children the focus search of this job has read, kept for one walk as
+        // the cache is.
+        if (const auto it = leidos_.find(o);
+            it != leidos_.end() && relojMs() - it->second.cuando <= VIGENCIA_CACHE_MS) {
+            const Nodo& l = it->second.nodo;
+            std::uint32_t dados = it->second.partes & partes & (P_ESTADOS | P_HIJOS) & ~omitir;
+            if (!l.conEstados) dados &= ~P_ESTADOS;
+            if (!l.hijos) dados &= ~P_HIJOS;
+            if (dados & P_ESTADOS) {
+                nodo.estados = l.estados;
+                nodo.conEstados = true;
+            }
+            if (dados & P_HIJOS) nodo.hijos = l.hijos;
+            omitir |= dados;
+        }
+        if ((partes & P_INTERFACES) && !(omitir & P_INTERFACES))
+            if (const auto it = interfaces_.find(o); it != interfaces_.end()) {
+                nodo.interfaces = it->second;
+                nodo.conInterfaces = true;
+                omitir |= P_INTERFACES;
+            }
+        return omitir;
+    }
+
+    // Keeps the interfaces a walk's read asked of the application.
+    void aprender(const Objeto& o, std::uint32_t omitidas, const Nodo& nodo) {
+        if ((omitidas & P_INTERFACES) || !nodo.vivo || !nodo.conInterfaces) return;
+        if (interfaces_.size() >= TOPE_LEIDOS) interfaces_.clear();
+        interfaces_[o] = nodo.interfaces;
     }
 
     bool recordado(const Objeto& o, std::uint32_t partes, Nodo& nodo) {
@@ -830,6 +1090,12 @@ private:
         if (!nodo.vivo) return;
         if (leidos_.size() >= TOPE_LEIDOS) leidos_.clear();
         leidos_[o] = Leido{partes, relojMs(), nodo};
+    }
+
+    // The same where nothing of the node is kept yet (a search's few parts never replace a
+    // fuller read).
+    void recordarNuevo(const Objeto& o, std::uint32_t partes, const Nodo& nodo) {
+        if (!leidos_.count(o)) recordar(o, partes, nodo);
     }
 
     static bool respuestaVerdadera(const Mensaje& r) {
@@ -953,18 +1219,22 @@ private:
         return std::nullopt;
     }
 
-    // The application's windows, the active one first, then those on screen.
+    // The application's windows, the active one first, then those on screen. The window the
+    // X server says has the keyboard comes before them all when it is this application's: GTK 4
+    // gives a modal dialog neither the showing nor the active state.
     std::vector<Objeto> ventanasDeApp(const std::string& bus) {
         Nodo raiz;
         const CacheAplicacion* cache = cacheLeida(bus);
         leerUno({bus, RUTA_RAIZ}, P_HIJOS, raiz, cache);
         if (!raiz.hijos) return {};
         std::vector<Nodo> nodos;
-        const std::uint32_t partes = P_ACCESIBLE | P_ROL | P_ESTADOS;
+        // The extents too: the window with the keyboard is matched by its size.
+        const std::uint32_t partes = P_ACCESIBLE | P_ROL | P_ESTADOS | P_EXTENSION;
         if (cache)
             leerNivel(bus, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
         else
             leerNodos(*bus_, *raiz.hijos, partes, esperaDe({bus, RUTA_RAIZ}), nodos);
+        const std::optional<std::size_t> conTeclado = ventanaConTeclado(bus, nodos);
         std::vector<std::pair<int, Objeto>> orden;
         for (std::size_t i = 0; i < nodos.size(); ++i) {
             const Nodo& n = nodos[i];
@@ -973,6 +1243,10 @@ private:
             const bool muestra =
                 tieneEstado(n, ATSPI_STATE_SHOWING) || tieneEstado(n, ATSPI_STATE_VISIBLE);
             const bool minimizada = tieneEstado(n, ATSPI_STATE_ICONIFIED);
+            if (conTeclado == i) {
+                orden.push_back({-1, (*raiz.hijos)[i]});
+                continue;
+            }
             if (!muestra && !minimizada) continue;
             orden.push_back({activa ? 0 : muestra ? 1 : 2, (*raiz.hijos)[i]});
         }
@@ -982,6 +1256,40 @@ private:
         r.reserve(orden.size());
         for (auto& [_, o] : orden) r.push_back(std::move(o));
         return r;
+    }
+
+    // Which of an application's accessible windows is the X window that has the keyboard: the
+    // one with its title, then its size. None when that window is another process's, or when
+    // no accessible window matches it by title or size.
+    std::optional<std::size_t> ventanaConTeclado(const std::string& bus,
+                                                 const std::vector<Nodo>& nodos) {
+        const VentanaX activa = x_->ventanaActiva();
+        if (!activa) return std::nullopt;
+        const auto pid = bus_->pidDeNombre(bus);
+        const auto datos = x_->datos(activa);
+        if (!pid || !datos || !datos->pid || *datos->pid != *pid || !datos->visible)
+            return std::nullopt;
+        const bool gtk4 = esGtk4(bus);
+        std::optional<std::size_t> mejor;
+        int puntos = 1;
+        for (std::size_t i = 0; i < nodos.size(); ++i) {
+            const Nodo& n = nodos[i];
+            if (!n.rol || !esVentana(*n.rol)) continue;
+            int p = 0;
+            if (n.nombre && datos->titulo && !n.nombre->empty() && *n.nombre == *datos->titulo)
+                p += 4;
+            if (n.extension) {
+                const Rect& r = gtk4 ? datos->cliente : datos->marco;
+                if (std::abs(r.ancho - n.extension->ancho) < 2 &&
+                    std::abs(r.alto - n.extension->alto) < 2)
+                    p += 2;
+            }
+            if (p > puntos) {
+                puntos = p;
+                mejor = i;
+            }
+        }
+        return mejor;
     }
 
     // The window (top-level object) an object lies in, walking up its parents.
@@ -1015,7 +1323,11 @@ private:
     }
 
     // The focused element of an application: its active window searched level by level, every
-    // node of a level asked at once, into the children of the nodes that show.
+    // node of a level asked at once, into the children of the nodes that show. A focused
+    // element may hold another focused one (a word processor reports its document's panel
+    // and the paragraph with the caret): the search goes on inside it, and the deepest wins.
+    // A container read as it shows is searched through its part in view (a spreadsheet's
+    // table is focused, and so is its active cell).
     std::optional<Objeto> focoDe(const std::string& bus) {
         // The cache read here serves this job's walk as well.
         cacheDe(bus);
@@ -1024,28 +1336,48 @@ private:
         std::vector<Objeto> nivel = {ventanas.front()};
         std::size_t vistos = 0;
         const int espera = esperaDe({bus, RUTA_RAIZ});
-        while (!nivel.empty() && vistos < TOPE_BUSQUEDA_FOCO) {
+        std::optional<Objeto> hallado;
+        int nivelesDentro = 0;  // searched below the focused element found last
+        while (!nivel.empty() && vistos < TOPE_BUSQUEDA_FOCO &&
+               nivelesDentro < NIVELES_BAJO_EL_FOCO) {
+            if (hallado) ++nivelesDentro;
             std::vector<Nodo> nodos;
             leerNivel(bus, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
             vistos += nivel.size();
-            std::vector<Objeto> siguiente;
-            for (std::size_t i = 0; i < nodos.size(); ++i) {
+            const auto hijos = [&](std::size_t i) -> std::vector<Objeto> {
                 const Nodo& n = nodos[i];
-                if (tieneEstado(n, ATSPI_STATE_FOCUSED) && !(nivel[i] == ventanas.front()))
-                    return nivel[i];
-                // GTK 4 reports VISIBLE without SHOWING on its containers.
-                if ((!tieneEstado(n, ATSPI_STATE_SHOWING) &&
-                     !tieneEstado(n, ATSPI_STATE_VISIBLE)) ||
-                    !n.hijos)
-                    continue;
+                if (n.hijosEnVista) {
+                    Nodo conExtension;
+                    leerUno(nivel[i], P_EXTENSION | P_INTERFACES, conExtension);
+                    return enVistaReciente(nivel[i], conExtension);
+                }
+                if (!n.hijos) return {};
                 // A list of thousands of rows is searched no further than its first rows.
                 const std::size_t tope = std::min<std::size_t>(n.hijos->size(), 500);
-                siguiente.insert(siguiente.end(), n.hijos->begin(),
-                                 n.hijos->begin() + static_cast<long>(tope));
+                return {n.hijos->begin(), n.hijos->begin() + static_cast<long>(tope)};
+            };
+            std::vector<Objeto> siguiente;
+            bool enEsteNivel = false;
+            for (std::size_t i = 0; i < nodos.size() && !enEsteNivel; ++i) {
+                if (!tieneEstado(nodos[i], ATSPI_STATE_FOCUSED) || nivel[i] == ventanas.front())
+                    continue;
+                hallado = nivel[i];
+                nivelesDentro = 0;
+                enEsteNivel = true;
+                siguiente = hijos(i);
+            }
+            for (std::size_t i = 0; i < nodos.size() && !enEsteNivel; ++i) {
+                const Nodo& n = nodos[i];
+                // GTK 4 reports VISIBLE without SHOWING on its containers.
+                if (!tieneEstado(n, ATSPI_STATE_SHOWING) && !tieneEstado(n, ATSPI_STATE_VISIBLE))
+                    continue;
+                auto h = hijos(i);
+                siguiente.insert(siguiente.end(), h.begin(), h.end());
             }
             nivel = std::move(siguiente);
         }
-        return std::nullopt;
+        if (hallado) return comoCelda(*hallado);
+        return hallado;
     }
 
     // The application's cache, read once in a job for a GTK application (whose cache lists
@@ -1085,6 +1417,8 @@ private:
         const CacheAplicacion* cache = cacheDe(bus);
         if (!cache) {
             leerNodos(*bus_, objetos, partes, espera, nodos);
+            for (std::size_t i = 0; i < objetos.size(); ++i)
+                recordarNuevo(objetos[i], partes, nodos[i]);
             return;
         }
         partes = partesCompletas(partes);
@@ -1100,7 +1434,10 @@ private:
         if (faltan.empty()) return;
         std::vector<Nodo> leidos;
         leerNodos(*bus_, faltan, partes, espera, leidos);
-        for (std::size_t j = 0; j < faltan.size(); ++j) nodos[donde[j]] = std::move(leidos[j]);
+        for (std::size_t j = 0; j < faltan.size(); ++j) {
+            recordarNuevo(faltan[j], partes, leidos[j]);
+            nodos[donde[j]] = std::move(leidos[j]);
+        }
     }
 
     // Whether the application is built with GTK 3 or 4, from its toolkit's name and version;
@@ -1473,6 +1810,13 @@ private:
     int esperaSistema_ = ESPERA_POR_DEFECTO_MS;
     std::map<std::string, bool> gtk4_;
     std::map<Objeto, Objeto> superiores_;
+    // The cells of tables read as they show, by table, row and column: such a table makes a
+    // new object each time a cell is asked for, so the first one of each cell stands for it.
+    std::map<std::tuple<Objeto, std::int64_t, std::int64_t>, Objeto> celdas_;
+    std::set<Objeto> tablasEnVista_;
+    std::map<Objeto, Objeto> vigentes_;
+    std::map<Objeto, std::pair<double, std::vector<Objeto>>>
+        enVista_;  // the cell that stands for it → the latest object
     std::map<Objeto, VentanaX> ventanaDeSuperior_;
     std::map<VentanaX, std::pair<double, LugarGtk4>> geometrias_;
     struct Adelanto {
@@ -1493,8 +1837,10 @@ private:
     Programas programas_;
     // Per connection: when its cache was read in this job, and what it gave.
     std::map<std::string, std::pair<double, std::shared_ptr<const CacheAplicacion>>> caches_;
-    std::set<std::string> sinCache_;               // connections whose cache is not used
-    std::map<std::string, bool> gtk_;              // per connection, whether it is GTK 3 or 4
+    std::set<std::string> sinCache_;  // connections whose cache is not used
+    std::map<std::string, bool> gtk_;
+    std::map<Objeto, std::uint32_t> interfaces_;  // per object, as a walk read them              //
+                                                  // per connection, whether it is GTK 3 or 4
     std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
 };
 

@@ -289,6 +289,7 @@ ErrorAX Mundo::copiarAtributo(const Elemento& el, const std::string& nombre, Val
 void Mundo::contarLectura() {
     ++lecturas_;
     if (hayLecturas_) disparar(Disparador::Tipo::Lecturas, lecturas_);
+    if (trasLeer) trasLeer();
 }
 
 ErrorAX Mundo::copiarAtributos(const Elemento& el, const std::vector<std::string>& nombres,
@@ -444,10 +445,12 @@ ErrorAX Mundo::pidDeElemento(const Elemento& el, Pid& pid) {
 }
 
 // Later children lie on top; an element without a frame is not hit, its children still are.
+// Nothing of a scroll area is hit outside its frame: what has scrolled out is out of view.
 Nodo* Mundo::hitTestEn(Nodo* n, Punto p) {
+    const auto marco = n->marco();
+    if (n->desplazable > 0 && marco && !contiene(*marco, p)) return nullptr;
     for (auto it = n->hijos.rbegin(); it != n->hijos.rend(); ++it)
         if (Nodo* h = hitTestEn(*it, p)) return h;
-    const auto marco = n->marco();
     return marco && contiene(*marco, p) ? n : nullptr;
 }
 

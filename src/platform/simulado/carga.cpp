@@ -217,6 +217,9 @@ public:
                 n->fallaAccion = booleano(v, r);
             } else if (clave == "hijos_solo_por_rango") {
                 n->hijosSoloPorRango = booleano(v, r);
+            } else if (clave == "desplazable") {
+                n->desplazable = numero(v, r);
+                if (!(n->desplazable > 0)) fallar(r, "número fuera de rango");
             } else {
                 fallar(r, "clave desconocida");
             }

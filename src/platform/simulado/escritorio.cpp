@@ -218,6 +218,7 @@ public:
     void trasPublicarParaPruebas(std::function<void(const Evento&)> tras) override {
         trasPublicar_ = std::move(tras);
     }
+    void trasLeerParaPruebas(std::function<void()> tras) override { m_.trasLeer = std::move(tras); }
     void capturaParaPruebas(std::function<bool(const Rect&, Imagen&)> captura) override {
         captura_ = std::move(captura);
     }

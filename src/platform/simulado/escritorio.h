@@ -47,6 +47,9 @@ public:
     // Runs after every posted event has taken effect: how a test makes the desktop do something
     // no scene can, such as the host stopping the command after so many events.
     virtual void trasPublicarParaPruebas(std::function<void(const Evento&)> tras) = 0;
+    // Runs after every attribute read has answered (each one the `lecturas` trigger counts):
+    // how a test stops a command in the middle of its checks.
+    virtual void trasLeerParaPruebas(std::function<void()> tras) = 0;
     // Answers `capturarRegion` in place of the desktop, which has no pixels: how a test hands
     // the picture a screen image (and may change the desktop while it is taken).
     virtual void capturaParaPruebas(std::function<bool(const Rect&, Imagen&)> captura) = 0;

@@ -2,6 +2,8 @@
 // point and moves its focus, keys and literal text land in the front application's focused
 // element, and every event is logged with the element it reached.
 
+#include <algorithm>
+
 #include "platform/simulado/modelo.h"
 
 namespace tulma::simulado {
@@ -40,7 +42,50 @@ bool esTexto(const Valor& v) {
     return v.tipo == TipoValor::Cadena || v.tipo == TipoValor::CadenaAtribuida;
 }
 
+// Every descendant of `n` that has a frame.
+void conMarco(Nodo* n, std::vector<std::pair<Nodo*, Rect>>& v) {
+    for (Nodo* h : n->hijos) {
+        if (h->invalido) continue;
+        if (const auto m = h->marco()) v.emplace_back(h, *m);
+        conMarco(h, v);
+    }
+}
+
+// How far content spanning [desde, hasta] moves in a view spanning [inicio, fin] when asked to
+// move by `paso` (positive: towards higher coordinates): never past either end of the content.
+double recorrido(double paso, double desde, double hasta, double inicio, double fin) {
+    if (paso > 0) return std::min(paso, std::max(0.0, inicio - desde));
+    return std::max(paso, -std::max(0.0, hasta - fin));
+}
+
 }  // namespace
+
+// The wheel scrolls the nearest scroll area around the element under the pointer: a line up
+// (positive) brings earlier content into view, so the content moves down.
+void Mundo::desplazar(Nodo* hit, double lineasVertical, double lineasHorizontal) {
+    Nodo* area = hit;
+    while (area && !(area->desplazable > 0 && area->marco())) area = area->padre;
+    if (!area) return;
+    const Rect vista = *area->marco();
+    std::vector<std::pair<Nodo*, Rect>> contenido;
+    conMarco(area, contenido);
+    if (contenido.empty()) return;
+    double izquierda = contenido[0].second.x, arriba = contenido[0].second.y;
+    double derecha = izquierda, abajo = arriba;
+    for (const auto& [n, m] : contenido) {
+        izquierda = std::min(izquierda, m.x);
+        arriba = std::min(arriba, m.y);
+        derecha = std::max(derecha, m.x + m.ancho);
+        abajo = std::max(abajo, m.y + m.alto);
+    }
+    const double dy =
+        recorrido(lineasVertical * area->desplazable, arriba, abajo, vista.y, vista.y + vista.alto);
+    const double dx = recorrido(lineasHorizontal * area->desplazable, izquierda, derecha, vista.x,
+                                vista.x + vista.ancho);
+    if (dx == 0 && dy == 0) return;
+    for (const auto& [n, m] : contenido)
+        n->poner("AXPosition", Valor::empaquetado(Subtipo::Punto, m.x + dx, m.y + dy));
+}
 
 Nodo* Mundo::focoDelante() {
     if (!escena_.delante) return nullptr;
@@ -162,6 +207,7 @@ void Mundo::publicarEvento(const Evento& ev) {
             linea["punto"] = puntoJson(ev.punto);
             linea["destino"] = destinoJson(hit);
             anotar(linea);
+            desplazar(hit, ev.rueda1, ev.rueda2);
             return;
         }
         case Evento::Clase::Tecla: {

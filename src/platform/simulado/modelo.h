@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -66,6 +67,9 @@ struct Nodo {
                                // element of a process the scene does not run
     bool fallaAccion = false;
     bool hijosSoloPorRango = false;  // AXChildren answers only the ranged read
+    // A scroll area: each wheel line moves its descendants' frames by this many points (0: it
+    // does not scroll), and they are hit only inside its own frame.
+    double desplazable = 0;
     double lentoMs = 0;
     float espera = 0;  // messaging timeout set on it; 0: none
     bool todoSeleccionado = false;
@@ -170,6 +174,9 @@ Json numeroJson(double d);
 
 class Mundo {
 public:
+    // Runs after every attribute read (single, batch or ranged) has answered.
+    std::function<void()> trasLeer;
+
     Mundo(const std::string& texto, const std::string& nombre, OpcionesEscritorio opciones);
     ~Mundo();
     Mundo(const Mundo&) = delete;
@@ -248,6 +255,7 @@ private:
     void minimizar(Nodo* ventana, bool si);
     void quitar(Nodo* n);
     void mover(Nodo* n, const Rect& caja);
+    void desplazar(Nodo* hit, double lineasVertical, double lineasHorizontal);
     Nodo* focoDelante();  // the front application's focused element
     void escribirTexto(Nodo* n, const std::u16string& texto);
     void borrar(Nodo* n);
