@@ -269,16 +269,6 @@ public:
             } else {
                 nodo.extension.reset();  // no place known: no frame rather than a wrong one
             }
-        } else if ((partes & P_EXTENSION) && nodo.extension && nodo.rol && esVentana(*nodo.rol)) {
-            // Firefox and Qt give a window's inside as its extents; the window is what the
-            // window manager frames, as the window list shows it.
-            if (const auto v = ventanaXDe(o, nodo))
-                if (const auto d = x_->datos(*v);
-                    d && std::abs(d->cliente.x - nodo.extension->x) < 2 &&
-                    std::abs(d->cliente.y - nodo.extension->y) < 2 &&
-                    std::abs(d->cliente.ancho - nodo.extension->ancho) < 2 &&
-                    std::abs(d->cliente.alto - nodo.extension->alto) < 2)
-                    nodo.extension = d->marco;
         }
         for (const std::string& a : nombres) {
             if (auto especial = atributoEspecial(o, nodo, a)) {
