@@ -58,7 +58,7 @@ struct Lugar {
 Elemento areaDe(Agente& agente, const Elemento& el) {
     constexpr Alcance hastaLaVentana{static_cast<int>(TOPE_PROFUNDIDAD), true, false};
     Elemento recorte, ventana;
-    const Elemento area = subirHasta(agente, el, hastaLaVentana, [&](const Elemento& a) {
+    Elemento area = subirHasta(agente, el, hastaLaVentana, [&](const Elemento& a) {
         const std::string rol = textoDe(agente, a, "AXRole");
         if (!recorte && enConjunto(ROLES_CON_RECORTE, rol)) recorte = a;
         if (rol == "AXWindow") ventana = a;

@@ -928,7 +928,7 @@ private:
             celdas_.clear();
             vigentes_.clear();
         }
-        const Objeto unica = celdas_.try_emplace({tabla, fila, columna}, celda).first->second;
+        Objeto unica = celdas_.try_emplace({tabla, fila, columna}, celda).first->second;
         vigentes_[unica] = celda;
         return unica;
     }
