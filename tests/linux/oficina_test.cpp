@@ -272,7 +272,8 @@ TEST_F(OficinaLinuxTest, CalcSinHincharLaAplicacion) {
         5000));
 }
 
-// gedit: typed text saved byte-exact, the find bar and the Save As dialog awaited.
+// gedit: typed text saved byte-exact, the find bar awaited, and a copy saved through the Save
+// As dialog, awaited and given a new name.
 TEST_F(OficinaLinuxTest, GeditEscribeGuardaYEspera) {
     delante("gedit");
     // gedit does not show the file's last line feed: the caret at the end is after "primera".
@@ -295,6 +296,24 @@ TEST_F(OficinaLinuxTest, GeditEscribeGuardaYEspera) {
     r = esperar("", "AXTextField");
     EXPECT_EQ(r.value("hecho", false), true) << r.dump();
     pulsar("escape");
+
+    // Save As: its dialog awaited, a new name typed over the one it offers, the copy on disk.
+    r = pulsar("s", {"cmd", "mayus"});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = esperar("Save", "AXButton");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    r = esperar("", "AXTextField");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    r = pulsar("a", {"cmd"});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    const std::string copia = carpeta_ + "/copia ñ.txt";
+    r = pedir({{"orden", "escribir"}, {"texto", copia}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = pulsar("intro");
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_TRUE(esperarHasta(
+        [&] { return leerArchivo(copia) == "Línea primera\nSegunda línea: ñandú €\n"; }, 10000))
+        << leerArchivo(copia);
 }
 
 // gnome-text-editor (GTK 4): closing an unsaved document opens "Save Changes?", which the
