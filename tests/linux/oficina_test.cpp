@@ -235,6 +235,39 @@ TEST_F(OficinaLinuxTest, WriterBotonDeLaBarraPorNumero) {
     }
 }
 
+// A menu of the menu bar opened by n: its items, drawn in a popup over the window, are in the
+// snapshot and awaited; one pressed by n opens its dialog, closed again by n.
+TEST_F(OficinaLinuxTest, WriterMenuPorNumero) {
+    delante("soffice", "notas");
+    json e = estado();
+    const auto archivo = elemento(e, "AXMenuBarItem", "File");
+    ASSERT_TRUE(archivo) << e.dump();
+    json r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*archivo)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = esperar("Properties...", "AXMenuItem");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    e = estado();
+    const auto propiedades = elemento(e, "AXMenuItem", "Properties...");
+    ASSERT_TRUE(propiedades) << e.dump();
+    r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*propiedades)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = esperar("Reset Properties", "AXButton");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    e = estado();
+    EXPECT_NE(e["ventana"].value("titulo", "").find("Properties of"), std::string::npos)
+        << e.dump();
+    const auto cancelar = elemento(e, "AXButton", "Cancel");
+    ASSERT_TRUE(cancelar) << e.dump();
+    r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*cancelar)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_TRUE(esperarHasta(
+        [&] {
+            const json v = pedir({{"orden", "ventanas"}});
+            return v.dump().find("Properties of") == std::string::npos;
+        },
+        10000));
+}
+
 // A sheet of 50 × 20 filled cells: the snapshot names and values the cells in view within its
 // caps and time, the application's memory stays where it was, and a cell takes typed text.
 TEST_F(OficinaLinuxTest, CalcSinHincharLaAplicacion) {
