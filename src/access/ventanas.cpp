@@ -66,4 +66,10 @@ ListaVentanas ventanasVisibles(Agente& agente) {
     return lista;
 }
 
+bool tieneVentanaEnPantalla(Agente& agente, Pid pid) {
+    for (const VentanaListada& v : ventanasVisibles(agente).ventanas)
+        if (v.pid == pid) return true;
+    return false;
+}
+
 }  // namespace tulma

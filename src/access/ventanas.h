@@ -81,4 +81,7 @@ struct ListaVentanas {
 };
 ListaVentanas ventanasVisibles(Agente& agente);
 
+// Whether `pid` has a window among those the list keeps.
+bool tieneVentanaEnPantalla(Agente& agente, Pid pid);
+
 }  // namespace tulma

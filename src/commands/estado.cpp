@@ -3,6 +3,7 @@
 #include "snapshot/estado.h"
 
 #include "access/programas.h"
+#include "access/ventanas.h"
 #include "actions/web.h"
 #include "commands/ordenes.h"
 #include "core/declaraciones.h"
@@ -24,8 +25,14 @@ Json ordenEstado(Agente& agente, const Json& pedido) {
     const Elemento app = elementoAplicacion(agente, pid);
     prepararAccesibilidadWeb(agente, pid, app);
     const Elemento ventana = ventanaDe(agente, app);
-    if (!ventana)
-        throw fallo(Motivo::SinVentanaAbierta, {nombreDePrograma(agente, pid, "El programa")});
+    if (!ventana) {
+        // A window on screen of an application the accessibility API does not reach (one
+        // started before accessibility was on) is open, only not to be seen.
+        const Motivo m = !app && tieneVentanaEnPantalla(agente, pid)
+                             ? Motivo::VentanaSinAccesibilidad
+                             : Motivo::SinVentanaAbierta;
+        throw fallo(m, {nombreDePrograma(agente, pid, "El programa")});
+    }
     comprobarElemento(agente, ventana);
     Json respuesta = fotografiar(agente, pid, app, ventana, max, topeMs, inicio);
     // The picture draws what this reply showed: its keys are what the snapshot knows of the

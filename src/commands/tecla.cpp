@@ -51,12 +51,24 @@ Json ordenTecla(Agente& agente, const Json& pedido) {
         if (!programaDelanteEs(agente, pid)) throw fallo(Motivo::YaNoDelante);
         if (conFoco) campoConFoco(agente, pid);
     };
-    for (std::int64_t i = 1; i <= veces; ++i) {
-        pulsarTecla(agente, tecla.codigo, tecla.flags, [&] { comprobarSigue(i > 1); });
-        if (i < veces) dormir(agente, ESPERA_ENTRE_PULSACIONES_MS);
+    std::int64_t pulsadas = 0;
+    try {
+        for (std::int64_t i = 1; i <= veces; ++i) {
+            pulsarTecla(agente, tecla.codigo, tecla.flags, [&] { comprobarSigue(i > 1); });
+            ++pulsadas;
+            if (i < veces) dormir(agente, ESPERA_ENTRE_PULSACIONES_MS);
+        }
+        comprobarSigue(true);
+    } catch (Fallo& f) {
+        // A key that went out cannot be called back: the reply says how many did, so the
+        // assistant does not press them again.
+        if (pulsadas > 0) {
+            if (!f.datos.is_object()) f.datos = Json::object();
+            f.datos["pulsadas"] = pulsadas;
+        }
+        throw;
     }
-    comprobarSigue(true);
-    return {{"hecho", true}, {"programa", programaInfo(agente, pid)}};
+    return {{"hecho", true}, {"pulsadas", pulsadas}, {"programa", programaInfo(agente, pid)}};
 }
 
 }  // namespace tulma

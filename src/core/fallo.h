@@ -38,7 +38,8 @@ enum class Motivo {
     SinProgramaEnPunto,
     VentanaTulma,
     ProgramaBloqueado,
-    SinVentanaAbierta,  // {application}
+    SinVentanaAbierta,        // {application}
+    VentanaSinAccesibilidad,  // {application}
     SinVentanaConTitulo,
     // Snapshot references.
     SinEstado,

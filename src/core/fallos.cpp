@@ -41,6 +41,9 @@ constexpr std::array CATALOGO = {
     Entrada{M::ProgramaBloqueado, "programa_bloqueado",
             "Es una ventana de seguridad o de ajustes del sistema: Tulma no la toca."},
     Entrada{M::SinVentanaAbierta, "sin_ventana", "«{}» no tiene ninguna ventana abierta."},
+    Entrada{M::VentanaSinAccesibilidad, "sin_ventana",
+            "«{}» tiene la ventana abierta, pero no deja verla a la accesibilidad: ciérralo y "
+            "ábrelo otra vez para que Tulma pueda verla."},
     Entrada{M::SinVentanaConTitulo, "sin_ventana",
             "Ese programa no tiene ninguna ventana con ese título."},
 

@@ -171,7 +171,21 @@ TEST(Tecla, CambioEntrePulsaciones) {
         EXPECT_EQ(f.codigo, c.codigo);
         EXPECT_EQ(f.mensaje, c.mensaje);
         EXPECT_EQ(codigos(*b.d), std::vector<int>{48});
+        // The key that went out is told, so it is not pressed again.
+        EXPECT_EQ(f.datos.value("pulsadas", 0), 1) << f.datos.dump();
     }
+}
+
+// The last key moves the focus into a password field: it went out, and the reply says so.
+TEST(Tecla, LaUltimaTeclaLlevaAUnCampoSeguroYSeCuenta) {
+    Json e = escena();
+    e["reacciones"] = Json::array({{{"cuando", {{"tecla", 48}, {"n", 1}}},
+                                    {"hacer", Json::array({{{"enfocar", "clave"}}})}}});
+    Banco b(e);
+    const Fallo f = falloDe([&] { return ordenTecla(b.agente, {{"tecla", "tab"}}); });
+    EXPECT_EQ(f.codigo, "campo_seguro");
+    EXPECT_EQ(f.datos.value("pulsadas", 0), 1) << f.datos.dump();
+    EXPECT_EQ(codigos(*b.d), std::vector<int>{48});
 }
 
 TEST(Tecla, ComprobacionesAntesDePulsar) {

@@ -10,15 +10,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "escritorio.h"
+#include "vista_prueba.h"
 
 namespace tulma {
 namespace {
@@ -31,12 +34,14 @@ using pruebas::salidaDe;
 // One application under test: how its window's title begins, and the secrets of its password
 // fields (none may show in any reply).
 struct Programa {
-    std::string nombre;
+    std::string nombre, grupo;  // `grupo`: the desktop it runs on
     std::string titulo, marca;  // the title begins with `titulo` and holds `marca`
     int contrasenas;
 };
 
-const std::vector<std::string> SECRETOS = {"Secreto", "7319", "Sombra", "4482", "Marco-", "5521"};
+// Each secret with enough of it that no coordinate, pid or id can match by chance.
+const std::vector<std::string> SECRETOS = {"Secreto", "creto-73", "Sombra-",
+                                           "mbra-44", "Marco-",   "rco-55"};
 
 class NavegadoresTest : public ::testing::TestWithParam<Programa> {
 protected:
@@ -66,19 +71,25 @@ protected:
             "--disable-sync --disable-gpu --password-store=basic --window-size=1000,900 "
             "file://" +
             paginas + "/formulario.html";
-        entorno_ = pruebas::AgenteEnEscritorio::crear(
-            {"/usr/bin/python3 " + qt + " 5", "/usr/bin/python3 " + qt + " 6", chromium,
-             "firefox-esr --no-remote --profile " + firefox + " file://" + paginas +
-                 "/formulario.html"},
-            motivo_);
+        // One desktop for each browser and one for the two Qt windows, side by side, so that
+        // no window covers another's fields.
+        apps_ = {{"qt", {"/usr/bin/python3 " + qt + " 5", "/usr/bin/python3 " + qt + " 6"}},
+                 {"chromium", {chromium}},
+                 {"firefox",
+                  {"firefox-esr --no-remote --profile " + firefox + " file://" + paginas +
+                   "/formulario.html"}}};
     }
     static void TearDownTestSuite() {
-        delete entorno_;
-        entorno_ = nullptr;
+        for (auto& [grupo, e] : entornos_) delete e;
+        entornos_.clear();
         std::system(("rm -rf '" + perfiles_ + "'").c_str());
     }
     void SetUp() override {
-        if (!entorno_) TULMA_SIN_ESCRITORIO(motivo_);
+        const std::string& grupo = GetParam().grupo;
+        if (!entornos_.count(grupo))
+            entornos_[grupo] = pruebas::AgenteEnEscritorio::crear(apps_[grupo], motivos_[grupo]);
+        entorno_ = entornos_[grupo];
+        if (!entorno_) TULMA_SIN_ESCRITORIO(motivos_[grupo]);
     }
 
     // Every reply goes through here: none may hold any part of a secret.
@@ -127,14 +138,16 @@ protected:
         });
     }
 
-    // A snapshot that holds the window's password fields: a browser builds its page's tree
-    // while it loads, so a first look may come before the fields.
+    // A snapshot that holds the window's password fields and its user field: a browser builds
+    // its page's tree while it loads, and Firefox's first looks at the login form sometimes
+    // lack the user field, so a first look may come before them.
     json estado() {
         json e;
         esperarHasta(
             [&] {
                 e = pedir({{"orden", "estado"}, {"pid", pid()}, {"max_elementos", 400}});
-                return contrasenas(e).size() >= static_cast<std::size_t>(GetParam().contrasenas);
+                return contrasenas(e).size() >= static_cast<std::size_t>(GetParam().contrasenas) &&
+                       elemento(e, "AXTextField", "Usuario");
             },
             20000);
         return e;
@@ -159,12 +172,12 @@ protected:
         return p > 0 && kill(p, 0) == 0;
     }
 
-    static pruebas::AgenteEnEscritorio* entorno_;
-    static std::string motivo_, perfiles_;
+    pruebas::AgenteEnEscritorio* entorno_ = nullptr;
+    static inline std::map<std::string, pruebas::AgenteEnEscritorio*> entornos_;
+    static inline std::map<std::string, std::vector<std::string>> apps_;
+    static inline std::map<std::string, std::string> motivos_;
+    static inline std::string perfiles_;
 };
-
-pruebas::AgenteEnEscritorio* NavegadoresTest::entorno_ = nullptr;
-std::string NavegadoresTest::motivo_, NavegadoresTest::perfiles_;
 
 TEST_P(NavegadoresTest, EstadoListaLoQueLeePyatspiYLaAplicacionSigueViva) {
     delante();
@@ -176,6 +189,12 @@ TEST_P(NavegadoresTest, EstadoListaLoQueLeePyatspiYLaAplicacionSigueViva) {
     ASSERT_TRUE(usuario) << e.dump();
     EXPECT_EQ(usuario->value("valor", ""), "ana");
     ASSERT_TRUE(elemento(e, "AXButton", "Entrar")) << e.dump();
+    // A <select> shows its selected option, not its label.
+    if (!GetParam().marca.empty()) {
+        const auto color = elemento(e, "AXPopUpButton", "Colour");
+        ASSERT_TRUE(color) << e.dump();
+        EXPECT_EQ(color->value("valor", ""), "Green") << color->dump();
+    }
     // Every button and text field the agent names, a plain libatspi walk names too.
     std::set<std::string> nombres;
     std::istringstream lineas(salidaDe("/usr/bin/python3 '" + std::string(TULMA_FUENTES) +
@@ -227,6 +246,8 @@ TEST_P(NavegadoresTest, LasContrasenasSeNieganPorTodasLasVias) {
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
     r = pedir({{"orden", "tecla"}, {"tecla", "tab"}});
     ASSERT_TRUE(r.value("ok", false) || r.value("codigo", "") == "campo_seguro") << r.dump();
+    // The Tab went out either way, and the reply says so.
+    EXPECT_EQ(r.value("pulsadas", 0), 1) << r.dump();
     ASSERT_TRUE(esperarHasta([&] {
         const json f = pedir({{"orden", "estado"}, {"pid", pid()}, {"max_elementos", 400}});
         const int n = f.value("enfocado", 0);
@@ -244,19 +265,25 @@ TEST_P(NavegadoresTest, LasContrasenasSeNieganPorTodasLasVias) {
 TEST_P(NavegadoresTest, ClicYEscribirFueraDeLaDisposicion) {
     delante();
     json e = estado();
-    const auto usuario = elemento(e, "AXTextField", "Usuario");
+    // A field of its own, away from the login form (whose fields the browser's password
+    // manager watches).
+    const auto usuario = elemento(e, "AXTextField", "Ciudad");
     ASSERT_TRUE(usuario) << e.dump();
-    json r = pedir({{"orden", "escribir"},
-                    {"estado", e["estado"]},
-                    {"n", (*usuario)["n"]},
-                    {"texto", "Zoë ł€"},
-                    {"borrar_antes", true}});
+    // The focus may have been left in a password field by the test before.
+    json r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*usuario)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    e = estado();
+    r = pedir({{"orden", "escribir"},
+               {"estado", e["estado"]},
+               {"n", (*usuario)["n"]},
+               {"texto", "Zoë ł€"},
+               {"borrar_antes", true}});
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
     EXPECT_TRUE(esperarHasta([&] {
         e = estado();
-        const auto u = elemento(e, "AXTextField", "Usuario");
+        const auto u = elemento(e, "AXTextField", "Ciudad");
         return u && u->value("valor", "").find("Zoë ł€") != std::string::npos;
-    })) << e.dump();
+    })) << elemento(e, "AXTextField", "Ciudad").value_or(json()).dump();
     const auto entrar = elemento(e, "AXButton", "Entrar");
     ASSERT_TRUE(entrar) << e.dump();
     r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*entrar)["n"]}});
@@ -265,12 +292,123 @@ TEST_P(NavegadoresTest, ClicYEscribirFueraDeLaDisposicion) {
     EXPECT_TRUE(vivo());
 }
 
+// Each password field is a solid block in the picture.
+TEST_P(NavegadoresTest, VerDibujaLasContrasenasMacizas) {
+    delante();
+    const json e = estado();
+    const json r = pedir({{"orden", "ver"}, {"estado", e.value("estado", "")}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump().substr(0, 300);
+    pruebas::Vista v;
+    const auto png = pruebas::desdeBase64(r.value("png", ""));
+    if (auto im = leerPng(png.data(), png.size())) v.im = std::move(*im);
+    ASSERT_GT(v.im.ancho, 0);
+    v.x0 = r["caja"][0].get<double>();
+    v.y0 = r["caja"][1].get<double>();
+    v.escala = r["escala"].get<double>();
+    for (const json& clave : contrasenas(e)) {
+        const json& c = clave["caja"];
+        const auto bloque = v.en(c[0].get<double>() + c[2].get<double>() / 2,
+                                 c[1].get<double>() + c[3].get<double>() / 2);
+        EXPECT_EQ(bloque, 0xFF263238u) << clave.dump();
+        for (double y = c[1].get<double>() + 1; y < c[1].get<double>() + c[3].get<double>() - 1;
+             ++y)
+            for (double x = c[0].get<double>() + 30;
+                 x < c[0].get<double>() + c[2].get<double>() - 1; ++x)
+                ASSERT_EQ(v.en(x, y), bloque) << clave.dump() << " " << x << "," << y;
+    }
+    EXPECT_TRUE(vivo());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programas, NavegadoresTest,
-    ::testing::Values(Programa{"Qt5", "Qt5 eventos", "", 1}, Programa{"Qt6", "Qt6 eventos", "", 1},
-                      Programa{"Chromium", "Formulario eventos", "Chromium", 3},
-                      Programa{"Firefox", "Formulario eventos", "Firefox", 3}),
+    ::testing::Values(Programa{"Qt5", "qt", "Qt5 eventos", "", 1},
+                      Programa{"Qt6", "qt", "Qt6 eventos", "", 1},
+                      Programa{"Chromium", "chromium", "Formulario eventos", "Chromium", 3},
+                      Programa{"Firefox", "firefox", "Formulario eventos", "Firefox", 3}),
     [](const auto& i) { return i.param.nombre; });
+
+// The session's accessibility status and applications the accessibility bus does not reach,
+// on a desktop of their own.
+class AccesibilidadLinuxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { entorno_ = pruebas::AgenteEnEscritorio::crear({}, motivo_); }
+    static void TearDownTestSuite() {
+        delete entorno_;
+        entorno_ = nullptr;
+    }
+    void SetUp() override {
+        if (!entorno_) TULMA_SIN_ESCRITORIO(motivo_);
+    }
+
+    static std::string estadoDeSesion() {
+        return salidaDe(
+            "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+            "org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled");
+    }
+    static void ponerEstadoDeSesion(bool si) {
+        salidaDe(
+            "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+            "org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "
+            "variant:boolean:" +
+            std::string(si ? "true" : "false"));
+    }
+
+    static pruebas::AgenteEnEscritorio* entorno_;
+    static std::string motivo_;
+};
+
+pruebas::AgenteEnEscritorio* AccesibilidadLinuxTest::entorno_ = nullptr;
+std::string AccesibilidadLinuxTest::motivo_;
+
+TEST_F(AccesibilidadLinuxTest, ElAgenteEnciendeLaAccesibilidadYLaDejaComoEstabaAlSalir) {
+    // The launcher keeps the status in the desktop's settings too, whose file it may read
+    // back a moment after the desktop started: set until it stays.
+    ASSERT_TRUE(esperarHasta(
+        [&] {
+            ponerEstadoDeSesion(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return estadoDeSesion().find("boolean false") != std::string::npos;
+        },
+        10000))
+        << estadoDeSesion();
+    {
+        pruebas::Proceso agente(std::vector<std::string>{});
+        agente.enviar({{"id", 1}, {"orden", "version"}});
+        ASSERT_EQ(agente.respuesta(15000).value("id", 0), 1);
+        EXPECT_NE(estadoDeSesion().find("boolean true"), std::string::npos);
+        agente.enviar({{"id", 2}, {"orden", "salir"}});
+        EXPECT_EQ(agente.esperarFin(10000), 0);
+    }
+    EXPECT_NE(estadoDeSesion().find("boolean false"), std::string::npos);
+    // Found on, it is left on.
+    ponerEstadoDeSesion(true);
+    {
+        pruebas::Proceso agente(std::vector<std::string>{});
+        agente.enviar({{"id", 1}, {"orden", "salir"}});
+        EXPECT_EQ(agente.esperarFin(10000), 0);
+    }
+    EXPECT_NE(estadoDeSesion().find("boolean true"), std::string::npos);
+}
+
+TEST_F(AccesibilidadLinuxTest, UnaVentanaFueraDelBusSeDiceComoEs) {
+    // GTK leaves the bus alone with NO_AT_BRIDGE, as an application started before
+    // accessibility was on does.
+    entorno_->escritorio().lanzar("env NO_AT_BRIDGE=1 " + std::string(TULMA_VENTANA_PRUEBA));
+    json ventana, lista;
+    ASSERT_TRUE(esperarHasta(
+        [&] {
+            lista = entorno_->pedir({{"orden", "ventanas"}});
+            for (const json& v : lista.value("ventanas", json::array()))
+                if (v.value("titulo", "") == "Prueba Tulma") ventana = v;
+            return !ventana.is_null();
+        },
+        15000))
+        << lista.dump();
+    EXPECT_EQ(ventana.value("accesible", true), false) << ventana.dump();
+    const json r = entorno_->pedir({{"orden", "estado"}, {"pid", ventana["programa"]["pid"]}});
+    EXPECT_EQ(r.value("codigo", ""), "sin_ventana") << r.dump();
+    EXPECT_NE(r.value("error", "").find("tiene la ventana abierta"), std::string::npos) << r.dump();
+}
 
 }  // namespace
 }  // namespace tulma

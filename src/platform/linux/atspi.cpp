@@ -763,6 +763,43 @@ void comboEditable(Bus& bus, int esperaMs, const std::vector<Ronda2>& planes,
         }
 }
 
+// A drop-down list's value is its selected option, which the list it opens holds (the
+// browsers name a combo box by its label): the option, then its name, each a round for all the
+// combo boxes at once.
+void opcionesElegidas(Bus& bus, int esperaMs, std::uint32_t partes, std::vector<Nodo>& nodos) {
+    if (!(partes & P_VALOR)) return;
+    std::vector<std::size_t> combos;
+    Bus::Lote lote(bus);
+    for (std::size_t i = 0; i < nodos.size(); ++i) {
+        const Nodo& n = nodos[i];
+        if (n.rol != ATSPI_ROLE_COMBO_BOX || !n.hijos || n.hijos->empty()) continue;
+        combos.push_back(i);
+        lote.enviar(
+            std::move(Llamada(n.hijos->front(), "org.a11y.atspi.Selection", "GetSelectedChild")
+                          .entero(0)),
+            esperaMs);
+    }
+    if (combos.empty()) return;
+    lote.esperar();
+    std::vector<std::pair<std::size_t, Objeto>> opciones;
+    for (std::size_t j = 0; j < combos.size(); ++j) {
+        DBusMessageIter it;
+        if (!primerArgumento(lote.respuesta(j), it)) continue;
+        const std::string& suyo = nodos[combos[j]].hijos->front().bus;
+        if (auto o = leer::objeto(it, suyo); o && o->bus == suyo && o->ruta != RUTA_NULA)
+            opciones.emplace_back(combos[j], std::move(*o));
+    }
+    if (opciones.empty()) return;
+    Bus::Lote nombres(bus);
+    for (const auto& [i, o] : opciones) nombres.enviar(propiedad(o, I_ACCESIBLE, "Name"), esperaMs);
+    nombres.esperar();
+    for (std::size_t j = 0; j < opciones.size(); ++j) {
+        DBusMessageIter v;
+        if (variante(nombres.respuesta(j), v))
+            nodos[opciones[j].first].seleccionado = leer::cadena(v);
+    }
+}
+
 void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t partes, int esperaMs,
                   std::vector<Nodo>& nodos) {
     // The second round: only what the first said the node has.
@@ -781,6 +818,7 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
     }
     for (std::size_t i = 0; i < objetos.size(); ++i) sinListaDeHijos(partes, planes[i], nodos[i]);
     if (partes & P_CONTEXTO) comboEditable(bus, esperaMs, planes, nodos);
+    opcionesElegidas(bus, esperaMs, partes, nodos);
 }
 
 }  // namespace
@@ -826,6 +864,8 @@ std::optional<Valor> valorDe(const Nodo& n, std::string_view a, const Punto* des
         }
         if (n.texto) return Valor::deCadena(*n.texto);
         if (n.valor) return Valor::deNumero(*n.valor);
+        if (r.rol == "AXPopUpButton" && n.seleccionado && !n.seleccionado->empty())
+            return Valor::deCadena(*n.seleccionado);
         if (r.rol == "AXPopUpButton" && n.nombre) return Valor::deCadena(*n.nombre);
         return std::nullopt;
     }

@@ -81,7 +81,8 @@ struct Nodo {
     std::optional<Objeto> etiqueta;       // the first LABELLED_BY target
     std::optional<std::uint32_t> rolPadre;
     bool comboEditable = false;
-    std::optional<std::int64_t> cursor;  // caret offset
+    std::optional<std::string> seleccionado;  // a combo box's selected option, by its name
+    std::optional<std::int64_t> cursor;       // caret offset
 };
 
 // What to read: one bit per group of calls.

@@ -249,6 +249,13 @@ public:
             std::find(nombres.begin(), nombres.end(), "AXChildren") != nombres.end();
         leerConAdelanto(o, partes, nodo, conHijos);
         if (!nodo.vivo) return errorax::elementoInvalido;
+        // A page still loading, or whose tree the browser is still building, would be read
+        // half: the read fails, so a snapshot says it is incomplete rather than whole.
+        if (nodo.rol &&
+            (*nodo.rol == ATSPI_ROLE_DOCUMENT_WEB || *nodo.rol == ATSPI_ROLE_DOCUMENT_FRAME) &&
+            (tieneEstado(nodo, ATSPI_STATE_BUSY) || tieneEstado(nodo, ATSPI_STATE_STALE)) &&
+            tieneEstado(nodo, ATSPI_STATE_SHOWING))
+            return errorax::noCompletado;
         std::optional<Punto> desplazamiento;
         const bool gtk4 = esGtk4(o.bus);
         if (gtk4) sinNombreDeTipo(nodo);
