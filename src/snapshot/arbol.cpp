@@ -7,6 +7,7 @@ namespace tulma {
 
 void Recorredor::apilar(Elemento el, const Rect& recorte, std::int64_t profundidad,
                         std::int64_t dueno) {
+    if (pendientes_.empty() && !recorteRaiz_) recorteRaiz_ = recorte;
     pendientes_.push_back({std::move(el), recorte, profundidad, dueno});
 }
 
@@ -69,6 +70,9 @@ void Recorredor::bajar(const std::string& rol, std::int64_t duenoHijos) {
     Rect recorteHijos = actual_.recorte;
     if (enConjunto(ROLES_CON_RECORTE, rol) && marco_ && marco_->ancho > 0 && marco_->alto > 0)
         recorteHijos = interseccion(actual_.recorte, *marco_);
+    // A menu's items are drawn in a popup of their own, over whatever holds its opener: a
+    // scroll area around a menu bar does not hide them. They keep the walk's first clip.
+    if (enConjunto(ROLES_ABREN_MENU, rol) && recorteRaiz_) recorteHijos = *recorteRaiz_;
     apilarLista(hijos, recorteHijos, actual_.profundidad + 1, duenoHijos);
 }
 

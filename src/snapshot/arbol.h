@@ -70,7 +70,8 @@ private:
     std::optional<Rect> marco_;
     bool rechazado_ = false;
     Pid pidPropio_ = 0;
-    std::map<Pid, bool> permitidos_;  // other processes met so far
+    std::optional<Rect> recorteRaiz_;  // the clip of the first node queued
+    std::map<Pid, bool> permitidos_;   // other processes met so far
 };
 
 }  // namespace tulma

@@ -146,6 +146,9 @@ inline const ConjuntoRoles ROLES_PULSABLES = {ax::Button,      ax::Link,     ax:
 inline const ConjuntoRoles ROLES_EDITABLES = {ax::TextField, ax::TextArea, ax::ComboBox,
                                               ax::SearchField, ax::DateField};
 inline const ConjuntoRoles ROLES_MENU = {ax::Menu, ax::MenuItem, ax::MenuBar, ax::MenuBarItem};
+// Roles whose children are the menu they open.
+inline const ConjuntoRoles ROLES_ABREN_MENU = {ax::Menu, ax::MenuItem, ax::MenuBarItem,
+                                               ax::MenuButton, ax::PopUpButton};
 
 // The words a message uses to name a kind of element.
 inline const std::map<std::string_view, std::string_view> ROLES_EN_PALABRAS = {

@@ -92,6 +92,22 @@ TEST(Recorrido, AreaDeDesplazamientoRecortaYNombraLosBotonesFuera) {
     EXPECT_TRUE(r["completo"]);
 }
 
+// A menu bar held in a scroll area of its own height, one menu open: the menu's items are drawn
+// in a popup below the area and are listed; a button below the area stays out of view.
+TEST(Recorrido, ElMenuAbiertoNoLoRecortaLaBarra) {
+    Json menu = nodo("AXMenuBarItem", "Archivo", 0, 0, 60, 25);
+    menu["AXChildren"] = Json::array({conHijos(nodo("AXMenu", "", 0, 25, 200, 50),
+                                               {nodo("AXMenuItem", "Abrir", 0, 25, 200, 25),
+                                                nodo("AXMenuItem", "Cerrar", 0, 50, 200, 25)})});
+    Json area = nodo("AXScrollArea", "", 0, 0, 800, 25);
+    area["AXChildren"] = Json::array({conHijos(nodo("AXMenuBar", "", 0, 0, 800, 25), {menu}),
+                                      nodo("AXButton", "Debajo", 10, 300)});
+    Mesa m(escenaEditor(Json::array({area})));
+    const Json r = m.estado();
+    EXPECT_EQ(nombres(r["elementos"]), (Nombres{"Archivo", "Abrir", "Cerrar"}));
+    EXPECT_EQ(r["botones_fuera"], (Json{"Debajo"}));
+}
+
 TEST(Recorrido, NoDesciendeMasAlladeLaProfundidad60) {
     Json hondo = conHijos(texto("Hondo"), {texto("Más hondo")});  // depth 60 and 61
     for (int i = 0; i < 59; ++i) hondo = {{"AXRole", "AXGroup"}, {"AXChildren", {hondo}}};

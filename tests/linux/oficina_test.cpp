@@ -235,6 +235,39 @@ TEST_F(OficinaLinuxTest, WriterBotonDeLaBarraPorNumero) {
     }
 }
 
+// A menu of the menu bar opened by n: its items, drawn in a popup over the window, are in the
+// snapshot and awaited; one pressed by n opens its dialog, closed again by n.
+TEST_F(OficinaLinuxTest, WriterMenuPorNumero) {
+    delante("soffice", "notas");
+    json e = estado();
+    const auto archivo = elemento(e, "AXMenuBarItem", "File");
+    ASSERT_TRUE(archivo) << e.dump();
+    json r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*archivo)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = esperar("Properties...", "AXMenuItem");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    e = estado();
+    const auto propiedades = elemento(e, "AXMenuItem", "Properties...");
+    ASSERT_TRUE(propiedades) << e.dump();
+    r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*propiedades)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = esperar("Reset Properties", "AXButton");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    e = estado();
+    EXPECT_NE(e["ventana"].value("titulo", "").find("Properties of"), std::string::npos)
+        << e.dump();
+    const auto cancelar = elemento(e, "AXButton", "Cancel");
+    ASSERT_TRUE(cancelar) << e.dump();
+    r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*cancelar)["n"]}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_TRUE(esperarHasta(
+        [&] {
+            const json v = pedir({{"orden", "ventanas"}});
+            return v.dump().find("Properties of") == std::string::npos;
+        },
+        10000));
+}
+
 // A sheet of 50 × 20 filled cells: the snapshot names and values the cells in view within its
 // caps and time, the application's memory stays where it was, and a cell takes typed text.
 TEST_F(OficinaLinuxTest, CalcSinHincharLaAplicacion) {
@@ -272,7 +305,8 @@ TEST_F(OficinaLinuxTest, CalcSinHincharLaAplicacion) {
         5000));
 }
 
-// gedit: typed text saved byte-exact, the find bar and the Save As dialog awaited.
+// gedit: typed text saved byte-exact, the find bar awaited, and a copy saved through the Save
+// As dialog, awaited and given a new name.
 TEST_F(OficinaLinuxTest, GeditEscribeGuardaYEspera) {
     delante("gedit");
     // gedit does not show the file's last line feed: the caret at the end is after "primera".
@@ -295,6 +329,24 @@ TEST_F(OficinaLinuxTest, GeditEscribeGuardaYEspera) {
     r = esperar("", "AXTextField");
     EXPECT_EQ(r.value("hecho", false), true) << r.dump();
     pulsar("escape");
+
+    // Save As: its dialog awaited, a new name typed over the one it offers, the copy on disk.
+    r = pulsar("s", {"cmd", "mayus"});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = esperar("Save", "AXButton");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    r = esperar("", "AXTextField");
+    ASSERT_EQ(r.value("hecho", false), true) << r.dump();
+    r = pulsar("a", {"cmd"});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    const std::string copia = carpeta_ + "/copia ñ.txt";
+    r = pedir({{"orden", "escribir"}, {"texto", copia}});
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    r = pulsar("intro");
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_TRUE(esperarHasta(
+        [&] { return leerArchivo(copia) == "Línea primera\nSegunda línea: ñandú €\n"; }, 10000))
+        << leerArchivo(copia);
 }
 
 // gnome-text-editor (GTK 4): closing an unsaved document opens "Save Changes?", which the
