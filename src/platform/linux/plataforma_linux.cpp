@@ -38,6 +38,9 @@ using namespace linux_;
 constexpr int ESPERA_POR_DEFECTO_MS = ESPERA_BUS_MS;
 // Waits around a remapped key: shorter ones lost characters on GTK 3 and 4.
 constexpr int ESPERA_REMAPEO_US = 20000;
+// Before the spare codes of a text lose their characters: the application may still be reading
+// the last presses.
+constexpr int ESPERA_ANTES_DE_SOLTAR_US = 200000;
 constexpr int TOPE_LINEAS_RUEDA = 200;
 // Deeper than a snapshot walks, so anything a snapshot shows can be hit-tested to the bottom.
 constexpr int TOPE_NIVELES_PUNTO = 64;
@@ -1771,6 +1774,8 @@ private:
             }
             x_->teclearRemapeado(c, ESPERA_REMAPEO_US);
         }
+        // The layout read above for the next text must not see this text's spare codes.
+        x_->soltarRemapeados(ESPERA_ANTES_DE_SOLTAR_US);
         x_->sincronizar();
     }
 

@@ -52,6 +52,11 @@ struct ServidorX::Impl {
     Window raiz = 0;
     bool conRecursos = false;  // the X-Resource extension answers which process owns a window
     std::map<std::string, Atom> atomos;
+    // Spare key codes (no symbol at all) and the character each holds now (0: none).
+    std::vector<int> libres;
+    std::vector<std::uint32_t> enLibre;
+    std::size_t turno = 0;
+    bool libresLeidos = false;
 
     Atom atomo(const char* nombre) {
         const auto it = atomos.find(nombre);
@@ -239,7 +244,10 @@ struct ServidorX::Impl {
 ServidorX::ServidorX(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ServidorX::~ServidorX() {
-    if (impl_ && impl_->d) XCloseDisplay(impl_->d);
+    if (impl_ && impl_->d) {
+        soltarRemapeados(0);
+        XCloseDisplay(impl_->d);
+    }
 }
 
 std::unique_ptr<ServidorX> ServidorX::abrir(std::string& error) {
@@ -371,42 +379,76 @@ unsigned ServidorX::codigoDe(unsigned long simbolo) {
     return XKeysymToKeycode(impl_->d, simbolo);
 }
 
-bool ServidorX::teclearRemapeado(std::uint32_t caracter, int esperaUs) {
-    Display* d = impl_->d;
-    int minimo = 0, maximo = 0;
-    XDisplayKeycodes(d, &minimo, &maximo);
-    int porCodigo = 0;
-    KeySym* mapa =
-        XGetKeyboardMapping(d, static_cast<KeyCode>(minimo), maximo - minimo + 1, &porCodigo);
-    if (!mapa) return false;
-    int libre = 0;
-    // The highest key code with no symbol at all is the spare one.
-    for (int c = maximo; c >= minimo && !libre; --c) {
-        bool vacio = true;
-        for (int j = 0; j < porCodigo; ++j)
-            if (mapa[(c - minimo) * porCodigo + j] != NoSymbol) vacio = false;
-        if (vacio) libre = c;
-    }
-    XFree(mapa);
-    if (!libre) return false;
-    // Unicode characters have the key symbols 0x1000000 + code point; a Latin-1 one its own.
-    KeySym s = caracter < 0x100 && caracter >= 0x20 ? caracter : 0x1000000 + caracter;
+namespace {
+
+// Spare codes used in turn: a press is read by the application some time after it is sent (much
+// later on a loaded machine), and a code remapped again before that types the new character.
+constexpr std::size_t TOPE_LIBRES = 16;
+
+void ponerSimbolo(Display* d, int codigo, KeySym s) {
     // The character on both levels: with it on the first only, a held or latched Shift would
     // give the lower-case form of a capital.
     KeySym dos[2] = {s, s};
-    XChangeKeyboardMapping(d, libre, 2, dos, 1);
+    XChangeKeyboardMapping(d, codigo, 2, dos, 1);
     XSync(d, False);
-    // The target reloads its keymap on the mapping notice; a key pressed before that is read
-    // with the old mapping (shorter waits lost characters).
+}
+
+}  // namespace
+
+bool ServidorX::teclearRemapeado(std::uint32_t caracter, int esperaUs) {
+    Display* d = impl_->d;
+    Impl& x = *impl_;
+    if (!x.libresLeidos) {
+        x.libresLeidos = true;
+        int minimo = 0, maximo = 0;
+        XDisplayKeycodes(d, &minimo, &maximo);
+        int porCodigo = 0;
+        KeySym* mapa =
+            XGetKeyboardMapping(d, static_cast<KeyCode>(minimo), maximo - minimo + 1, &porCodigo);
+        if (!mapa) return false;
+        // The highest key codes with no symbol at all are the spare ones.
+        for (int c = maximo; c >= minimo && x.libres.size() < TOPE_LIBRES; --c) {
+            bool vacio = true;
+            for (int j = 0; j < porCodigo; ++j)
+                if (mapa[(c - minimo) * porCodigo + j] != NoSymbol) vacio = false;
+            if (vacio) x.libres.push_back(c);
+        }
+        XFree(mapa);
+        x.enLibre.assign(x.libres.size(), 0);
+    }
+    if (x.libres.empty()) return false;
+    std::size_t i = 0;
+    while (i < x.libres.size() && x.enLibre[i] != caracter) ++i;
+    if (i == x.libres.size()) {
+        i = x.turno;
+        x.turno = (x.turno + 1) % x.libres.size();
+        // Unicode characters have the key symbols 0x1000000 + code point; a Latin-1 one its own.
+        const KeySym s = caracter < 0x100 && caracter >= 0x20 ? caracter : 0x1000000 + caracter;
+        ponerSimbolo(d, x.libres[i], s);
+        x.enLibre[i] = caracter;
+        // The target reloads its keymap on the mapping notice; a key pressed before that is
+        // read with the old mapping (shorter waits lost characters).
+        usleep(static_cast<useconds_t>(esperaUs));
+    }
+    XTestFakeKeyEvent(d, static_cast<unsigned>(x.libres[i]), True, CurrentTime);
+    XTestFakeKeyEvent(d, static_cast<unsigned>(x.libres[i]), False, CurrentTime);
+    XSync(d, False);
     usleep(static_cast<useconds_t>(esperaUs));
-    XTestFakeKeyEvent(d, static_cast<unsigned>(libre), True, CurrentTime);
-    XTestFakeKeyEvent(d, static_cast<unsigned>(libre), False, CurrentTime);
-    XSync(d, False);
-    usleep(static_cast<useconds_t>(esperaUs));
-    KeySym nada[2] = {NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(d, libre, 2, nada, 1);
-    XSync(d, False);
     return true;
+}
+
+void ServidorX::soltarRemapeados(int esperaUs) {
+    Impl& x = *impl_;
+    bool alguno = false;
+    for (const std::uint32_t c : x.enLibre) alguno = alguno || c != 0;
+    if (!alguno) return;
+    usleep(static_cast<useconds_t>(esperaUs));
+    for (std::size_t i = 0; i < x.libres.size(); ++i) {
+        if (x.enLibre[i] == 0) continue;
+        ponerSimbolo(x.d, x.libres[i], NoSymbol);
+        x.enLibre[i] = 0;
+    }
+    x.turno = 0;
 }
 
 void ServidorX::sincronizar() {

@@ -72,8 +72,12 @@ public:
     void tecla(unsigned codigoX, bool abajo);
     // The X key code of a key symbol in the server's mapping, 0 when none.
     unsigned codigoDe(unsigned long simbolo);
-    // Types one Unicode character on a spare key code remapped for it, then restores the key.
+    // Types one Unicode character on a spare key code remapped for it. The spare codes are
+    // taken in turn and a code keeps its character until its turn comes again, so no key is
+    // remapped while the application may still be reading its press.
     bool teclearRemapeado(std::uint32_t caracter, int esperaUs);
+    // Gives the spare codes back their empty mapping, after a wait for the last presses.
+    void soltarRemapeados(int esperaUs);
     void sincronizar();
 
     std::vector<Rect> pantallas();
