@@ -242,6 +242,9 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         dormir(agente, ESPERA_TRAS_TROZO_MS);
         avisarProgreso(agente, "escribir", escritos, total);
     };
+    // The focus is checked before every piece: the platform says how small a piece may be.
+    const std::size_t porTrozo =
+        std::clamp<std::size_t>(agente.plataforma.unidadesPorTexto(), 1, UNIDADES_POR_TROZO);
     for (const std::string& c : todos) {
         if (esSalto(c)) {
             enviarTrozo();
@@ -252,7 +255,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
             continue;
         }
         const std::size_t unidades = unidadesUtf16(c);
-        if (unidades > UNIDADES_POR_TROZO) {
+        if (unidades > porTrozo) {
             enviarTrozo();
             for (const std::u16string& pieza : piezasDe(c)) {
                 enviarPieza(pieza);
@@ -261,7 +264,7 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
             escritos += 1;
             continue;
         }
-        if (unidadesTrozo + unidades > UNIDADES_POR_TROZO) enviarTrozo();
+        if (unidadesTrozo + unidades > porTrozo) enviarTrozo();
         trozo += c;
         unidadesTrozo += unidades;
         caracteresTrozo += 1;

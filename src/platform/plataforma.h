@@ -269,6 +269,10 @@ public:
     // backend keeps track (it asks such a process nothing more in that command); none by
     // default.
     virtual std::optional<Pid> procesoSinRespuesta() { return std::nullopt; }
+    // How many UTF-16 units one literal-text event carries at most, so typing checks the focus
+    // between every two such pieces: 20 where the system cuts an event's text there, fewer
+    // where each character is its own key event and a smaller piece costs nothing more.
+    virtual std::size_t unidadesPorTexto() const { return 20; }
 
     // --- Events ----------------------------------------------------------------------------
     virtual void publicarEvento(const Evento& evento) = 0;

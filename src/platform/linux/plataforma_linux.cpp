@@ -38,6 +38,7 @@ using namespace linux_;
 constexpr int ESPERA_POR_DEFECTO_MS = ESPERA_BUS_MS;
 // Waits around a remapped key: shorter ones lost characters on GTK 3 and 4.
 constexpr int ESPERA_REMAPEO_US = 20000;
+constexpr std::size_t UNIDADES_POR_TEXTO = 4;
 // Before the spare codes of a text lose their characters: the application may still be reading
 // the last presses.
 constexpr int ESPERA_ANTES_DE_SOLTAR_US = 200000;
@@ -628,6 +629,10 @@ public:
     std::shared_ptr<const DisposicionTeclado> disposicionTeclado() override {
         return teclado_->disposicion();
     }
+    // Each character is its own key event here, so a window that takes the keyboard in the
+    // middle of a text gets at most the characters of one piece before the focus check.
+    std::size_t unidadesPorTexto() const override { return UNIDADES_POR_TEXTO; }
+
     bool combinacionReservada(std::uint16_t codigo, std::uint64_t banderas) override {
         const auto evdev = evdevDeMac(codigo);
         return evdev && acordeDelServidor(*evdev, banderas);
