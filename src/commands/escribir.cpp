@@ -283,10 +283,12 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
 
     Json respuesta = {
         {"hecho", true}, {"escritos", escritos}, {"programa", programaInfo(agente, pid)}};
-    // Read back only from a field that still says what it is and is no password field.
+    // Read back only from a field that still says what it is and is no password field, before
+    // the read and after it: a field that turned into one meanwhile gives nothing back.
     if (const auto valor = rolQueRecibe(agente, destino)
                                ? cadena(atributo(agente, destino, ax::Value))
-                               : std::nullopt) {
+                               : std::nullopt;
+        valor && rolQueRecibe(agente, destino)) {
         respuesta["valor_leido"] = recortar(*valor, TOPE_VALOR_LEIDO);
     }
     return respuesta;

@@ -357,6 +357,40 @@ TEST(Escribir, ElFocoNoEstaDondeSeEsperaba) {
     EXPECT_EQ(valorCampo(*b.d, "editor"), "x");
 }
 
+// The field turns into a password field at any moment of the command, up to the agent's last
+// look at it (the moment between the last focus check and the read-back included): what it
+// holds is never read back into the reply, whether the command succeeds or refuses. A change
+// after that last look (its last two reads, the subrole and the role) no check can see.
+TEST(Escribir, UnCampoQueSeVuelveDeContrasenaNoSeReleeEnLaRespuesta) {
+    std::int64_t lecturas = 0;  // of the whole run, as the scene's trigger counts them
+    {
+        Banco b(escena());
+        b.d->trasLeerParaPruebas([&] { ++lecturas; });
+        estadoAMano(b.agente, *b.d, 100, NUMERADOS);
+        EXPECT_EQ(ordenEscribir(b.agente, {{"texto", "secreto"}})["valor_leido"], "secreto");
+    }
+    ASSERT_GT(lecturas, 2);
+    for (std::int64_t k = 1; k <= lecturas - 2; ++k) {
+        SCOPED_TRACE(k);
+        Json e = escena();
+        e["reacciones"] = {{{"cuando", {{"lecturas", k}}},
+                            {"hacer",
+                             {{{"poner",
+                                {{"elemento", "campo"},
+                                 {"atributo", "AXSubrole"},
+                                 {"valor", "AXSecureTextField"}}}}}}}};
+        Banco b(e);
+        estadoAMano(b.agente, *b.d, 100, NUMERADOS);
+        std::string respuesta;
+        try {
+            respuesta = ordenEscribir(b.agente, {{"texto", "secreto"}}).dump();
+        } catch (const Fallo& f) {
+            respuesta = f.codigo + " " + f.mensaje;
+        }
+        EXPECT_EQ(respuesta.find("secreto"), std::string::npos) << respuesta;
+    }
+}
+
 TEST(Escribir, ProgramaQueNoSePoneDelante) {
     Json e = escena();
     e["delante"] = 200;
