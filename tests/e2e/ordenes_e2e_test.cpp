@@ -148,8 +148,9 @@ TEST(Restaurar, NuncaSeRechazaPorUnaParada) {
     p.enviar({{"id", 2}, {"orden", "restaurar"}});
     p.enviar({{"id", 3}, {"orden", "version"}});
     p.enviar({{"orden", "parar"}});
-    EXPECT_EQ(p.respuesta()["parado"], true);
-    EXPECT_EQ(p.respuesta()["codigo"], "parado");
+    const auto [parada, pausa] = respuestasDeLaParada(p);
+    EXPECT_EQ(parada["parado"], true);
+    EXPECT_EQ(pausa["codigo"], "parado");
     EXPECT_EQ(p.respuesta(), (json{{"id", 2}, {"ok", true}}));
     EXPECT_EQ(p.respuesta()["codigo"], "parado");
 }

@@ -151,8 +151,9 @@ TEST(EsperarE2E, SeAcabaElTiempoYSePuedeParar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto inicio = std::chrono::steady_clock::now();
     s.p.enviar({{"orden", "parar"}});
-    EXPECT_EQ(s.p.respuesta()["parado"], true);
-    r = s.p.respuesta();
+    const auto [parada, espera] = respuestasDeLaParada(s.p);
+    EXPECT_EQ(parada["parado"], true);
+    r = espera;
     EXPECT_EQ(r["id"], "largo");
     EXPECT_EQ(r["codigo"], "parado");
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(1000));
@@ -314,8 +315,8 @@ TEST(ArrastrarE2E, PararConElBotonAbajoSueltaEnElOrigen) {
                 {"hasta_y", 200}});
     ASSERT_TRUE(s.esperarLinea("boton"));
     s.p.enviar({{"orden", "parar"}});
-    EXPECT_EQ(s.p.respuesta()["parado"], true);
-    const json r = s.p.respuesta();
+    const auto [parada, r] = respuestasDeLaParada(s.p);
+    EXPECT_EQ(parada["parado"], true);
     EXPECT_EQ(r, (json{{"id", "arrastre"},
                        {"ok", false},
                        {"codigo", "parado"},

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tulma::pruebas {
@@ -156,6 +157,15 @@ private:
 };
 
 // The lines of a log file written by --registro, parsed.
+// The reply to a `parar`, then the reply of the busy command it stopped. The reader answers
+// the stop only once it is set, so the stopped command may well answer first.
+inline std::pair<nlohmann::json, nlohmann::json> respuestasDeLaParada(Proceso& p) {
+    nlohmann::json a = p.respuesta();
+    nlohmann::json b = p.respuesta();
+    if (!a.contains("parado")) std::swap(a, b);
+    return {a, b};
+}
+
 inline std::vector<nlohmann::json> leerRegistro(const std::string& ruta) {
     std::ifstream f(ruta);
     std::vector<nlohmann::json> lineas;
