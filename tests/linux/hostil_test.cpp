@@ -72,13 +72,7 @@ std::string textoDe(const std::vector<json>& v) {
 
 class HostilLinuxTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        entorno_ = new pruebas::AgenteEnEscritorio();
-        if (!entorno_->arrancar({}, motivo_)) {
-            delete entorno_;
-            entorno_ = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { entorno_ = pruebas::AgenteEnEscritorio::crear({}, motivo_); }
     static void TearDownTestSuite() {
         delete entorno_;
         entorno_ = nullptr;

@@ -88,14 +88,11 @@ protected:
         escribirArchivo(carpeta_ + "/notas.fodt", documentoDeTexto());
         escribirArchivo(carpeta_ + "/cuentas.fods", hojaDeCalculo());
         escribirArchivo(carpeta_ + "/apunte.txt", "Línea primera\n");
-        entorno_ = new pruebas::AgenteEnEscritorio();
-        if (!entorno_->arrancar({TULMA_VENTANA_PRUEBA, "gedit " + carpeta_ + "/apunte.txt",
-                                 "gnome-text-editor --standalone"},
-                                motivo_)) {
-            delete entorno_;
-            entorno_ = nullptr;
-            return;
-        }
+        entorno_ = pruebas::AgenteEnEscritorio::crear(
+            {TULMA_VENTANA_PRUEBA, "gedit " + carpeta_ + "/apunte.txt",
+             "gnome-text-editor --standalone"},
+            motivo_);
+        if (!entorno_) return;
         // The office suite starts slowly the first time on a fresh profile: it is waited for
         // here, not by the desktop's start.
         entorno_->escritorio().lanzar("env SAL_USE_VCLPLUGIN=gtk3 soffice --norestore --nologo " +

@@ -23,11 +23,8 @@ using pruebas::Vista;
 class VerLinuxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        entorno_ = new pruebas::AgenteEnEscritorio();
-        if (!entorno_->arrancar({TULMA_VENTANA_PRUEBA, "gtk3-widget-factory"}, motivo_)) {
-            delete entorno_;
-            entorno_ = nullptr;
-        }
+        entorno_ = pruebas::AgenteEnEscritorio::crear({TULMA_VENTANA_PRUEBA, "gtk3-widget-factory"},
+                                                      motivo_);
     }
     static void TearDownTestSuite() {
         delete entorno_;
