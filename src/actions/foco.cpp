@@ -26,6 +26,13 @@ bool enMenu(Agente& agente, const Elemento& el) {
            });
 }
 
+// The application's focused element, checked as any element the agent acts on.
+Elemento focoDe(Agente& agente, Pid pid) {
+    Elemento foco = elementoDe(agente, elementoAplicacion(agente, pid), ax::FocusedUIElement);
+    if (foco) comprobarElemento(agente, foco);
+    return foco;
+}
+
 }  // namespace
 
 bool programaDelanteEs(Agente& agente, Pid pid) {
@@ -76,12 +83,19 @@ Elemento elementoDeN(Agente& agente, const std::optional<RefElemento>& ref) {
 }
 
 Elemento campoConFoco(Agente& agente, Pid pid) {
-    const Elemento app = elementoAplicacion(agente, pid);
-    Elemento foco = elementoDe(agente, app, ax::FocusedUIElement);
-    if (!foco) return {};
-    comprobarElemento(agente, foco);
-    if (esCampoDeContrasena(agente, foco)) throw fallo(Motivo::CampoSeguroConFoco);
+    Elemento foco = focoDe(agente, pid);
+    if (foco && esCampoDeContrasena(agente, foco)) throw fallo(Motivo::CampoSeguroConFoco);
     return foco;
+}
+
+bool focoEnContrasena(Agente& agente, Pid pid) {
+    const Elemento foco = focoDe(agente, pid);
+    return foco && esCampoDeContrasena(agente, foco);
+}
+
+bool focoYaEn(Agente& agente, Pid pid, const Elemento& campo) {
+    const Elemento foco = focoDe(agente, pid);
+    return foco && !esCampoDeContrasena(agente, foco) && mismoCampo(agente, foco, campo);
 }
 
 bool mismoCampo(Agente& agente, const Elemento& a, const Elemento& b) {

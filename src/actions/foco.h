@@ -24,6 +24,11 @@ Pid pidDestino(Agente& agente, const std::optional<std::string>& estado);
 Elemento elementoDeN(Agente& agente, const std::optional<RefElemento>& ref);
 // The application's focused element, or empty; throws "campo_seguro" for a password field.
 Elemento campoConFoco(Agente& agente, Pid pid);
+// Whether the application's focus is in a password field.
+bool focoEnContrasena(Agente& agente, Pid pid);
+// Whether the application's focus is in `campo` (or the editor inside it, or it inside the
+// editor); false, not a refusal, while it is in a password field.
+bool focoYaEn(Agente& agente, Pid pid, const Elemento& campo);
 bool mismoCampo(Agente& agente, const Elemento& a, const Elemento& b);
 void comprobarFocoEvaluado(Agente& agente, const Elemento& ahora, const Elemento& antes,
                            bool sinFoco);

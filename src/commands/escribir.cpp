@@ -180,11 +180,19 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
     if (!campo && !delante) throw falloSinDelante();
     if (campo) {
         bool enfocadoYa = false;
+        // A focus that was in a password field before the write and is still there has not
+        // moved yet (a browser moves it a moment later): the click below moves it. One that the
+        // write sent into a password field is refused.
+        const bool desdeContrasena = delante && focoEnContrasena(agente, pid);
         if (delante &&
             ponerAtributo(agente, campo, ax::Focused, Valor::deBooleano(true)) == errorax::exito) {
             dormir(agente, ESPERA_FOCO_MS);
-            const Elemento foco = campoConFoco(agente, pid);
-            enfocadoYa = foco && mismoCampo(agente, foco, campo);
+            if (desdeContrasena) {
+                enfocadoYa = focoYaEn(agente, pid, campo);
+            } else {
+                const Elemento foco = campoConFoco(agente, pid);
+                enfocadoYa = foco && mismoCampo(agente, foco, campo);
+            }
         }
         if (!enfocadoYa) clicEnCampo(agente, campo, pid);
     }
@@ -217,69 +225,79 @@ Json ordenEscribir(Agente& agente, const Json& pedido) {
         enviado = true;
     };
 
-    if (leido.borrarAntes) {
-        const auto a = teclaParaCaracter(agente, "a");
-        pulsarTecla(agente, a ? a->codigo : 0, BANDERA_CMD);
-        dormir(agente, ESPERA_BORRAR_MS);
-        pulsarTecla(agente, TECLA_BORRAR, 0, comprobarFocoSigue);
-        enviado = true;
-        dormir(agente, ESPERA_BORRAR_MS);
-    }
-
-    const std::uint64_t banderasSalto = leido.saltoSuave ? BANDERA_MAYUS : 0;
-    const std::vector<std::string> todos = caracteres(*texto);
-    const auto total = static_cast<std::int64_t>(todos.size());
-    std::string trozo;
-    std::size_t unidadesTrozo = 0;
-    std::int64_t caracteresTrozo = 0;
-    const auto enviarTrozo = [&] {
-        if (trozo.empty()) return;
-        enviarPieza(aUtf16(trozo));
-        escritos += caracteresTrozo;
-        trozo.clear();
-        unidadesTrozo = 0;
-        caracteresTrozo = 0;
-        dormir(agente, ESPERA_TRAS_TROZO_MS);
-        avisarProgreso(agente, "escribir", escritos, total);
-    };
-    // The focus is checked before every piece: the platform says how small a piece may be.
-    const std::size_t porTrozo =
-        std::clamp<std::size_t>(agente.plataforma.unidadesPorTexto(), 1, UNIDADES_POR_TROZO);
-    for (const std::string& c : todos) {
-        if (esSalto(c)) {
-            enviarTrozo();
-            pulsarTecla(agente, TECLA_INTRO, banderasSalto, comprobarFocoSigue);
+    const auto escribirTodo = [&] {
+        if (leido.borrarAntes) {
+            const auto a = teclaParaCaracter(agente, "a");
+            pulsarTecla(agente, a ? a->codigo : 0, BANDERA_CMD);
+            dormir(agente, ESPERA_BORRAR_MS);
+            pulsarTecla(agente, TECLA_BORRAR, 0, comprobarFocoSigue);
             enviado = true;
-            escritos += 1;
-            dormir(agente, ESPERA_TRAS_SALTO_MS);
-            continue;
+            dormir(agente, ESPERA_BORRAR_MS);
         }
-        const std::size_t unidades = unidadesUtf16(c);
-        if (unidades > porTrozo) {
-            enviarTrozo();
-            for (const std::u16string& pieza : piezasDe(c)) {
-                enviarPieza(pieza);
-                dormir(agente, ESPERA_TRAS_TROZO_MS);
-            }
-            escritos += 1;
-            continue;
-        }
-        if (unidadesTrozo + unidades > porTrozo) enviarTrozo();
-        trozo += c;
-        unidadesTrozo += unidades;
-        caracteresTrozo += 1;
-    }
-    enviarTrozo();
 
-    if (leido.introAlFinal) {
-        dormir(agente, ESPERA_ANTES_INTRO_MS);
-        pulsarTecla(agente, TECLA_INTRO, 0, comprobarFocoSigue);
-        enviado = true;
+        const std::uint64_t banderasSalto = leido.saltoSuave ? BANDERA_MAYUS : 0;
+        const std::vector<std::string> todos = caracteres(*texto);
+        const auto total = static_cast<std::int64_t>(todos.size());
+        std::string trozo;
+        std::size_t unidadesTrozo = 0;
+        std::int64_t caracteresTrozo = 0;
+        const auto enviarTrozo = [&] {
+            if (trozo.empty()) return;
+            enviarPieza(aUtf16(trozo));
+            escritos += caracteresTrozo;
+            trozo.clear();
+            unidadesTrozo = 0;
+            caracteresTrozo = 0;
+            dormir(agente, ESPERA_TRAS_TROZO_MS);
+            avisarProgreso(agente, "escribir", escritos, total);
+        };
+        // The focus is checked before every piece: the platform says how small a piece may be.
+        const std::size_t porTrozo =
+            std::clamp<std::size_t>(agente.plataforma.unidadesPorTexto(), 1, UNIDADES_POR_TROZO);
+        for (const std::string& c : todos) {
+            if (esSalto(c)) {
+                enviarTrozo();
+                pulsarTecla(agente, TECLA_INTRO, banderasSalto, comprobarFocoSigue);
+                enviado = true;
+                escritos += 1;
+                dormir(agente, ESPERA_TRAS_SALTO_MS);
+                continue;
+            }
+            const std::size_t unidades = unidadesUtf16(c);
+            if (unidades > porTrozo) {
+                enviarTrozo();
+                for (const std::u16string& pieza : piezasDe(c)) {
+                    enviarPieza(pieza);
+                    dormir(agente, ESPERA_TRAS_TROZO_MS);
+                }
+                escritos += 1;
+                continue;
+            }
+            if (unidadesTrozo + unidades > porTrozo) enviarTrozo();
+            trozo += c;
+            unidadesTrozo += unidades;
+            caracteresTrozo += 1;
+        }
+        enviarTrozo();
+
+        if (leido.introAlFinal) {
+            dormir(agente, ESPERA_ANTES_INTRO_MS);
+            pulsarTecla(agente, TECLA_INTRO, 0, comprobarFocoSigue);
+            enviado = true;
+        }
+        // The focus may move between the check before the last chunk and the chunk itself; that
+        // chunk cannot be called back, but the reply must not say that all went where it should.
+        if (enviado) comprobarFocoSigue();
+        dormir(agente, ESPERA_FINAL_MS);
+    };
+    // From here keys may have gone out: a failure says how many characters were typed.
+    try {
+        escribirTodo();
+    } catch (Fallo& f) {
+        if (!f.datos.is_object()) f.datos = Json::object();
+        f.datos["escritos"] = escritos;
+        throw;
     }
-    // The focus may move between the check before the last chunk and the chunk itself; that
-    // chunk cannot be called back, but the reply must not say that all went where it should.
-    if (enviado) comprobarFocoSigue();
-    dormir(agente, ESPERA_FINAL_MS);
 
     Json respuesta = {
         {"hecho", true}, {"escritos", escritos}, {"programa", programaInfo(agente, pid)}};

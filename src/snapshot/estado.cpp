@@ -174,10 +174,11 @@ Recorrido recorrer(Agente& agente, Pid pid, const Elemento& ventana, const Rect&
                     false, std::move(texto), arbol.recorte(), arbol.profundidad(), false));
             } else if (!texto.empty()) {
                 // Text inside a control names it: the reply's name grows, the fingerprint's
-                // base name does not, and the joined text is compared on its own.
+                // base name does not, and the joined text is compared on its own. A text that
+                // is the name already (a link named by its own text) is not said twice.
                 Candidato& dueno = *r.candidatos[static_cast<std::size_t>(arbol.dueno())];
-                if (dueno.nombre.size() < TOPE_NOMBRE_CRECIDO ||
-                    contarCaracteres(dueno.nombre) < TOPE_NOMBRE_CRECIDO)
+                if (texto != dueno.nombre && (dueno.nombre.size() < TOPE_NOMBRE_CRECIDO ||
+                                              contarCaracteres(dueno.nombre) < TOPE_NOMBRE_CRECIDO))
                     dueno.nombre = recortar(
                         dueno.nombre.empty() ? texto : dueno.nombre + " " + texto, TOPE_NOMBRE);
                 dueno.textoHijos = juntarTexto(dueno.textoHijos, texto);

@@ -244,6 +244,7 @@ TEST(Escribir, ElFocoSeVaAMitadDeTexto) {
         });
         EXPECT_EQ(f.codigo, c.codigo);
         EXPECT_EQ(f.mensaje, c.mensaje);
+        EXPECT_EQ(f.datos.value("escritos", -1), 20) << f.datos.dump();
         const auto enviados = pulsaciones(*b.d, "texto");
         ASSERT_EQ(enviados.size(), 1u);
         EXPECT_EQ(enviados[0]["destino"], "campo");
@@ -315,6 +316,39 @@ TEST(Escribir, CampoPorNSeEnfocaOSePulsa) {
         EXPECT_EQ(botones[0]["punto"], Json::array({160.0, 65.0}));
         EXPECT_EQ(botones[1]["destino"], "otro");
         EXPECT_EQ(valorCampo(*b.d, "otro"), "dos");
+    }
+}
+
+// The focus is in a password field and stays there a moment after the focus write (a browser
+// moves it later): the field named by n is clicked, and typing starts only once the focus is
+// seen in it. A focus that never leaves the password field gets no key at all.
+TEST(Escribir, ElFocoQueSigueEnUnaContrasenaSePasaAlCampoConUnClic) {
+    for (const bool clicLoMueve : {true, false}) {
+        SCOPED_TRACE(clicLoMueve);
+        Json e = escena();
+        e["programas"][0]["arbol"]["AXFocusedUIElement"] = {{"ref", "clave"}};
+        e["reacciones"] = Json::parse(
+            R"([{"cuando": {"poner": "AXFocused", "elemento": "otro"}, "hacer": [{"enfocar": "clave"}]}])");
+        // Or the page puts the focus back into the password field at every click.
+        if (!clicLoMueve)
+            e["reacciones"].push_back(
+                Json::parse(R"({"cuando": {"clic": "otro"}, "hacer": [{"enfocar": "clave"}]})"));
+        Banco b(e);
+        estadoAMano(b.agente, *b.d, 100, NUMERADOS);
+        if (clicLoMueve) {
+            const Json r = ordenEscribir(b.agente, {{"texto", "tres"}, {"n", 2}});
+            EXPECT_EQ(r["escritos"], 4);
+            EXPECT_EQ(valorCampo(*b.d, "otro"), "tres");
+        } else {
+            const Fallo f = falloDe([&] {
+                return ordenEscribir(b.agente, {{"texto", "tres"}, {"n", 2}});
+            });
+            EXPECT_EQ(f.codigo, "campo_seguro");
+            EXPECT_TRUE(lineas(*b.d, "texto").empty());
+            EXPECT_TRUE(lineas(*b.d, "tecla").empty());
+        }
+        EXPECT_FALSE(lineas(*b.d, "boton").empty());
+        EXPECT_EQ(valorCampo(*b.d, "clave"), "");
     }
 }
 

@@ -18,19 +18,21 @@ Json conHijos(Json n, Json hijos) {
 // ventana
 // ├── AXButton ""            ── AXStaticText "Guardar"        (the button takes the text)
 // ├── AXButton "Oculto" 0×0  ── AXStaticText "Suelto"         (no owner: a text of its own)
-// └── AXButton "Fuera"       ── AXButton 0×0 ── AXStaticText "Dentro"
+// ├── AXButton "Fuera"       ── AXButton 0×0 ── AXStaticText "Dentro"
+// └── AXLink "Enlace"        ── AXStaticText "Enlace"         (its own name, not said twice)
 TEST(Recorrido, LosDuenosRecibenElTextoDeDentro) {
     Mesa m(escenaEditor(Json::array({
         conHijos(nodo("AXButton", "", 10, 10), {texto("Guardar", 12, 12)}),
         conHijos(nodo("AXButton", "Oculto", 10, 40, 0, 0), {texto("Suelto", 10, 40)}),
         conHijos(nodo("AXButton", "Fuera", 10, 70, 200, 40),
                  {conHijos(nodo("AXButton", "", 10, 70, 0, 0), {texto("Dentro", 12, 72)})}),
+        conHijos(nodo("AXLink", "Enlace", 10, 120, 100, 20), {texto("Enlace", 10, 120)}),
     })));
     const Json r = m.estado();
-    EXPECT_EQ(nombres(r["elementos"]), (Nombres{"Guardar", "Suelto", "Fuera Dentro"}));
+    EXPECT_EQ(nombres(r["elementos"]), (Nombres{"Guardar", "Suelto", "Fuera Dentro", "Enlace"}));
     EXPECT_EQ(r["elementos"][1]["rol"], "AXStaticText");
     const auto& h = m.agente.ultimoEstado->huellas;
-    ASSERT_EQ(h.size(), 3u);
+    ASSERT_EQ(h.size(), 4u);
     EXPECT_EQ(h[0].nombreBase, "");
     EXPECT_EQ(h[0].textoHijos, "Guardar");
     EXPECT_TRUE(h[0].compararHijos);

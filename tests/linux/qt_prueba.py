@@ -75,6 +75,41 @@ def abrir_aviso():
 abrir = QtWidgets.QPushButton("Abrir aviso")
 abrir.clicked.connect(abrir_aviso)
 forma.addRow(abrir)
-ventana.resize(520, 420)
+
+
+# Half a second after the first character reaches it, the field "Nota" opens a modal dialog
+# whose own field takes the keyboard; the dialog's title counts the characters that field
+# received ("Nombre recibidos N").
+def abrir_nombre():
+    dialogo = QtWidgets.QDialog(ventana)
+    dialogo.setModal(True)
+    dialogo.setWindowTitle("Nombre recibidos 0")
+    capa = QtWidgets.QVBoxLayout(dialogo)
+    campo = QtWidgets.QLineEdit()
+    campo.setAccessibleName("Nombre")
+    campo.textChanged.connect(
+        lambda t: dialogo.setWindowTitle("Nombre recibidos %d" % len(t)))
+    capa.addWidget(campo)
+    cerrar = QtWidgets.QPushButton("Cerrar")
+    cerrar.clicked.connect(dialogo.accept)
+    capa.addWidget(cerrar)
+    dialogo.show()
+    campo.setFocus()
+
+
+nota = QtWidgets.QLineEdit("")
+nota.setAccessibleName("Nota")
+forma.addRow("Nota", nota)
+nota_vista = [False]
+
+
+def nota_cambiada(_):
+    if not nota_vista[0]:
+        nota_vista[0] = True
+        QtCore.QTimer.singleShot(500, abrir_nombre)
+
+
+nota.textChanged.connect(nota_cambiada)
+ventana.resize(520, 460)
 ventana.show()
 sys.exit(app.exec() if version == 6 else app.exec_())

@@ -251,15 +251,11 @@ public:
         // context.
         const bool conHijos =
             std::find(nombres.begin(), nombres.end(), "AXChildren") != nombres.end();
-        leerConAdelanto(o, partes, nodo, conHijos);
+        const bool esAtrasado = leerConAdelanto(o, partes, nodo, conHijos);
         if (!nodo.vivo) return errorax::elementoInvalido;
         // A page still loading, or whose tree the browser is still building, would be read
         // half: the read fails, so a snapshot says it is incomplete rather than whole.
-        if (nodo.rol &&
-            (*nodo.rol == ATSPI_ROLE_DOCUMENT_WEB || *nodo.rol == ATSPI_ROLE_DOCUMENT_FRAME) &&
-            (tieneEstado(nodo, ATSPI_STATE_BUSY) || tieneEstado(nodo, ATSPI_STATE_STALE)) &&
-            tieneEstado(nodo, ATSPI_STATE_SHOWING))
-            return errorax::noCompletado;
+        if (esAtrasado || aMedioConstruir(o, nodo, partes)) return errorax::noCompletado;
         std::optional<Punto> desplazamiento;
         const bool gtk4 = esGtk4(o.bus);
         if (gtk4) sinNombreDeTipo(nodo);
@@ -725,7 +721,9 @@ private:
     // A long list is read ahead a window of siblings at a time: each sibling's reading taken
     // sends the next one's, so a walk that stops early (its time or its count is up) leaves
     // the application no thousands of calls to answer for nothing.
-    void leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo,
+    // True when the node is part of a page whose states lag behind its layout (see
+    // `atrasado`).
+    bool leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo,
                          bool conHijosEnVista = false) {
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
@@ -746,6 +744,7 @@ private:
             leerUno(o, partes, nodo, cache, true);
         }
         if (cache && cache->contiene(o)) ++servidas_[o.bus];
+        const bool esAtrasado = atrasado(nodo);
         if (oculto(o, nodo)) {
             // Not on screen, whatever place it gives: no frame, and nothing of it is walked.
             nodo.extension.reset();
@@ -779,6 +778,7 @@ private:
             for (std::size_t i = 0; i < primeros; ++i) adelantar(vigente((*nodo.hijos)[i]), resto);
         }
         bus_->enviarYa();
+        return esAtrasado;
     }
 
     // --- Containers read as they show ----------------------------------------------------
@@ -972,6 +972,58 @@ private:
         const auto fila = leer::entero(a), columna = leer::entero(b);
         if (!fila || !columna || *fila < 0 || *columna < 0) return o;
         return celdaUnica(tabla, *fila, *columna, o);
+    }
+
+    // A page whose tree the browser is still building, seen on Firefox right after it starts:
+    // its document BUSY or STALE while it loads; then, loaded, showing but with no place on
+    // screen yet; and a frame that shows (the tab's content, an iframe) before its document is
+    // attached: without children, or with a placeholder of no role. Only what shows counts: a
+    // background tab's page may load for as long as it likes.
+    bool aMedioConstruir(const Objeto& o, const Nodo& n, std::uint32_t partes) {
+        if (!n.rol || !tieneEstado(n, ATSPI_STATE_SHOWING)) return false;
+        const bool documento =
+            *n.rol == ATSPI_ROLE_DOCUMENT_WEB || *n.rol == ATSPI_ROLE_DOCUMENT_FRAME;
+        if (documento && (tieneEstado(n, ATSPI_STATE_BUSY) || tieneEstado(n, ATSPI_STATE_STALE) ||
+                          ((partes & P_EXTENSION) && !n.extension)))
+            return true;
+        return (partes & P_HIJOS) && n.hijos && *n.rol == ATSPI_ROLE_INTERNAL_FRAME &&
+               ningunHijo(o, *n.hijos, P_ROL,
+                          [](const Nodo& h) { return h.rol && *h.rol != ATSPI_ROLE_INVALID; });
+    }
+
+    // A page laid out whose states lag behind (Firefox, a moment after the load): a part of
+    // it not showing, though it lies inside the page's frame, which shows. Scrolled out of
+    // view it would lie outside. The page is the one just read above it.
+    bool atrasado(const Nodo& n) const {
+        if (!n.conEstados || tieneEstado(n, ATSPI_STATE_SHOWING) || !n.extension ||
+            n.extension->ancho <= 0 || n.extension->alto <= 0 || !n.padre)
+            return false;
+        const auto it = leidos_.find(*n.padre);
+        if (it == leidos_.end()) return false;
+        const Nodo& p = it->second.nodo;
+        if (!p.rol || (*p.rol != ATSPI_ROLE_DOCUMENT_WEB && *p.rol != ATSPI_ROLE_DOCUMENT_FRAME) ||
+            !tieneEstado(p, ATSPI_STATE_SHOWING) || !p.extension)
+            return false;
+        const Rect& a = *n.extension;
+        const Rect& b = *p.extension;
+        return a.x < b.x + b.ancho && b.x < a.x + a.ancho && a.y < b.y + b.alto &&
+               b.y < a.y + a.alto;
+    }
+
+    // Whether no child of `o` passes `prueba`, read with `partes` a few at a time until one
+    // does.
+    template <typename Prueba>
+    bool ningunHijo(const Objeto& o, const std::vector<Objeto>& hijos, std::uint32_t partes,
+                    Prueba&& prueba) {
+        std::vector<Nodo> nodos;
+        for (std::size_t i = 0; i < hijos.size(); i += VENTANA_ADELANTO) {
+            const auto desde = hijos.begin() + static_cast<long>(i);
+            const std::vector<Objeto> tanda(
+                desde, desde + static_cast<long>(std::min(VENTANA_ADELANTO, hijos.size() - i)));
+            leerNodos(*bus_, tanda, partes, esperaDe(o), nodos);
+            if (std::any_of(nodos.begin(), nodos.end(), prueba)) return false;
+        }
+        return true;
     }
 
     // An element the toolkit says is not showing (a hidden menu bar, a background tab's page,
