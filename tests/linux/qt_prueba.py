@@ -3,7 +3,8 @@
 # It has a password field, buttons, a list, a slider and a dialog; every input event that
 # reaches the password field (keys pressed, text, the pointer's buttons and wheel, drops; not the
 # focus, which the tab order may bring) is counted in the window's title ("eventos N"), which the
-# window manager shows.
+# window manager shows. The field "Nota" opens a modal dialog half a second after it is first
+# typed into, for a test of a dialog that takes the keyboard mid-text.
 import sys
 
 if len(sys.argv) > 1 and sys.argv[1] == "6":
