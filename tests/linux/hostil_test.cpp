@@ -178,6 +178,25 @@ std::pair<double, double> puntoDeLaClave(const json& e) {
     return {c[0].get<double>() + 170, c[1].get<double>() + 100};
 }
 
+// A window that answers its first hit-test with nothing and the next with what lies there, as
+// Firefox does right after it starts: a click by number on its field is not refused as covered.
+TEST_F(HostilLinuxTest, UnPrimerPuntoSinNadaNoTapaElCampo) {
+    const Hostil h = abrir("punto_tardio");
+    const json e = estado(h);
+    ASSERT_TRUE(e.value("ok", false)) << e.dump();
+    std::optional<json> campo;
+    for (const json& el : e["elementos"])
+        if (el.value("nombre", "") == "Campo") campo = el;
+    ASSERT_TRUE(campo) << e.dump();
+    const json r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*campo)["n"]}});
+    EXPECT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_TRUE(esperarHasta([&] {
+        for (const json& l : lineas(h.registro))
+            if (l.value("ev", "") == "boton") return true;
+        return false;
+    })) << "the click did not reach the window";
+}
+
 TEST_F(HostilLinuxTest, UnaContrasenaMasHondaQueLaBusquedaNoSeTocaPorPunto) {
     const Hostil h = abrir("hondo");
     const json e = estado(h);

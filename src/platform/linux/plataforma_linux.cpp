@@ -479,6 +479,7 @@ public:
             // GTK 3 answers one level per call in screen coordinates; GTK 4 the deepest element
             // at once, in window coordinates.
             alFondo = false;
+            bool otraVez = true;
             for (int i = 0; i < TOPE_NIVELES_PUNTO && !alFondo; ++i) {
                 Llamada l(actual, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
                 if (gtk4)
@@ -502,6 +503,13 @@ public:
                 // nothing of what lies there.
                 if (hijo && hijo->bus != actual.bus) break;
                 if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
+                    // Firefox answers the first hit-test of its window with nothing and the
+                    // next one, at once, with what lies there: a window with nothing at a point
+                    // of its inside is asked once more.
+                    if (otraVez && actual == *marco) {
+                        otraVez = false;
+                        continue;
+                    }
                     alFondo = true;
                     break;
                 }
