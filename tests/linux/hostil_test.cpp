@@ -154,7 +154,7 @@ protected:
         return pid;
     }
 
-    json estado(const Hostil& h, json extra = json::object()) {
+    json estado(const Hostil& h, const json& extra = json::object()) {
         json p = {{"orden", "estado"}, {"pid", h.pid}, {"max_elementos", 300}};
         p.update(extra);
         return pedir(p);
