@@ -48,9 +48,12 @@ constexpr int TOPE_NIVELES_PUNTO = 64;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr int NIVELES_BAJO_EL_FOCO = 8;
+// As deep as a snapshot walks.
+constexpr int TOPE_NIVELES_PREVISTOS = 60;
 // The most children read from the part in view of a container that is not listed whole.
 constexpr std::int64_t TOPE_EN_VISTA = 1500;
 constexpr int TOPE_SONDEOS_EN_VISTA = 200;
+constexpr double PASO_EN_VISTA = 4;
 constexpr int NIVELES_RECORTE_EN_VISTA = 6;
 constexpr double TOPE_MS_EN_VISTA = 400;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
@@ -58,6 +61,8 @@ constexpr double VIGENCIA_ADELANTO_MS = 250;
 constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
+// How far ahead of a walk, in the order the application's cache foresees, reads are sent.
+constexpr std::size_t VENTANA_PREVISTA = 64;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
 constexpr double VIGENCIA_LEIDO_MS = 100;
 constexpr std::size_t TOPE_LEIDOS = 20000;
@@ -727,6 +732,7 @@ private:
     // the application no thousands of calls to answer for nothing.
     void leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo,
                          bool conHijosEnVista = false) {
+        segundasAdelantadas(o);
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
         std::shared_ptr<std::deque<Objeto>> hermanos;
@@ -738,7 +744,10 @@ private:
             adelantos_.erase(it);
             hermanos = a.hermanos;
             nodo = std::move(a.previo);
-            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
+            if (a.lote2)
+                completarSegunda(*bus_, *a.lote2, o, partes, esperaDe(o), nodo);
+            else
+                completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
             aprender(o, a.omitidas, nodo);
             recordar(o, partes, nodo);
         } else {
@@ -769,6 +778,22 @@ private:
             hermanos->pop_front();
             adelantar(vigente(siguiente), hermanos);
         }
+        // The nodes the walk will meet next, as the cache foresees them: their reads leave
+        // before the replies of their parents come, so a walk down many levels does not wait
+        // one round trip for each.
+        if (cache && (partes & P_HIJOS)) {
+            Prevision& p = prevision(*cache, o, nodo);
+            if (const auto lugar = p.lugar.find(o); lugar != p.lugar.end()) {
+                const std::size_t hasta =
+                    std::min(p.orden.size(), lugar->second + 1 + VENTANA_PREVISTA);
+                for (std::size_t i = std::max(p.enviados, lugar->second + 1); i < hasta; ++i) {
+                    Nodo ya;
+                    if (!recordado(p.orden[i], partesCompletas(partes), ya))
+                        adelantar(p.orden[i], nullptr);
+                }
+                p.enviados = std::max(p.enviados, hasta);
+            }
+        }
         // Nothing below a password field is read, not even ahead of a walk that will not go there.
         if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty() &&
             nodo.rol != ATSPI_ROLE_PASSWORD_TEXT) {
@@ -781,12 +806,70 @@ private:
         bus_->enviarYa();
     }
 
+    // The second rounds of the reads sent ahead of the walk, from `o` on in the order foreseen,
+    // leave as soon as their first rounds have come (replies come in order: the first still
+    // on its way ends the pass), so a text's or a control's second round costs the walk no
+    // round trip of its own.
+    void segundasAdelantadas(const Objeto& o) {
+        const auto lugar = prevision_.lugar.find(o);
+        if (lugar == prevision_.lugar.end()) return;
+        bus_->recoger();
+        std::size_t i = std::max(prevision_.avanzados, lugar->second + 1);
+        bool enviadas = false;
+        for (; i < prevision_.enviados; ++i) {
+            const auto it = adelantos_.find(prevision_.orden[i]);
+            if (it == adelantos_.end() || it->second.lote2) continue;
+            Adelanto& a = it->second;
+            if (!a.lote->completo()) break;
+            a.lote2 = adelantarSegunda(*bus_, *a.lote, it->first, a.partes, esperaDe(it->first),
+                                       a.previo, a.omitidas);
+            enviadas = enviadas || a.lote2;
+        }
+        prevision_.avanzados = i;
+        if (enviadas) bus_->enviarYa();
+    }
+
+    // The order in which a walk from a window meets its nodes, as the application's cache
+    // foresees it: depth first through the children the cache lists (`hijosPrevistos`), into
+    // none it says are hidden or that manage their descendants, and below no text or editable
+    // object (its role is read afresh, and nothing below a password field is ever read). Only
+    // reads sent ahead rest on it: what the walk takes is what it reads.
+    struct Prevision {
+        std::vector<Objeto> orden;
+        std::map<Objeto, std::size_t> lugar;
+        std::size_t enviados = 0;   // the first place whose read has not been sent ahead
+        std::size_t avanzados = 0;  // the first place whose second round may still be sent
+    };
+    Prevision& prevision(const CacheAplicacion& cache, const Objeto& o, const Nodo& nodo) {
+        if (prevision_.lugar.count(o) || !nodo.rol || !esVentana(*nodo.rol) || !cache.contiene(o))
+            return prevision_;
+        prevision_ = Prevision{};
+        std::vector<std::pair<Objeto, int>> pila = {{o, 0}};
+        while (!pila.empty() && prevision_.orden.size() < TOPE_CACHE) {
+            auto [actual, nivel] = std::move(pila.back());
+            pila.pop_back();
+            if (prevision_.lugar.count(actual)) continue;  // a list that loops
+            prevision_.lugar.emplace(actual, prevision_.orden.size());
+            prevision_.orden.push_back(actual);
+            Nodo n;
+            const std::uint32_t dadas = cache.rellenar(actual, P_ROL | P_ESTADOS | P_INTERFACES, n);
+            const auto* hijos = cache.hijosPrevistos(actual);
+            if (!hijos || nivel + 1 >= TOPE_NIVELES_PREVISTOS || !(dadas & P_ROL) ||
+                (n.interfaces & I_TEXTO_EDITABLE) || !hijosEnumerables(n) ||
+                (actual != o && oculto(actual, n)))
+                continue;
+            for (auto it = hijos->rbegin(); it != hijos->rend(); ++it)
+                pila.push_back({*it, nivel + 1});
+        }
+        return prevision_;
+    }
+
     // --- Containers read as they show ----------------------------------------------------
     // A container that manages its descendants (a spreadsheet, a word processor's document, a
     // long list) makes an object for every child it is asked for: its children are taken from
     // what lies in its extents. With the table interface, the cells from the one at its top
     // left corner to the one at its bottom right, asked by row and column; otherwise the
-    // children hit down its middle, one after another.
+    // children hit down its middle, all asked at once.
     std::vector<Objeto> hijosEnVista(const Objeto& o, const Nodo& nodo) {
         if (!nodo.extension || nodo.extension->ancho < 1 || nodo.extension->alto < 1) return {};
         // What shows of it: its extents within those of the containers around it (a list
@@ -828,24 +911,31 @@ private:
         if (nodo.interfaces & I_TABLA) {
             if (auto celdas = celdasEnVista(o, e, espera, enPunto)) return *celdas;
         }
+        // Every few pixels down its middle, all asked at once: an application that answers
+        // slowly, or lies about where its children are, holds the search no longer than
+        // `TOPE_MS_EN_VISTA`, and is not taken for silent when it does (the probes found by then
+        // are the part in view).
         std::vector<Objeto> vistos;
         const double x = e.x + e.ancho / 2;
-        double y = e.y + 1;
-        // An application that answers slowly, or lies about where its children are, holds
-        // the search no longer than this.
-        const double fin = relojMs() + TOPE_MS_EN_VISTA;
-        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && y < e.y + e.alto && relojMs() < fin; ++i) {
-            const auto h = enPunto(x, y);
-            double siguiente = y + 4;
-            if (h) {
-                Nodo hn;
-                leerUno(*h, P_EXTENSION, hn);
-                if (hn.extension && hn.extension->y + hn.extension->alto > y)
-                    siguiente = std::max(siguiente, hn.extension->y + hn.extension->alto);
-                if (std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
-                    vistos.push_back(*h);
-            }
-            y = siguiente;
+        Bus::Lote lote(*bus_, false);
+        const int esperaSondeos = std::min(espera, static_cast<int>(TOPE_MS_EN_VISTA));
+        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && e.y + 1 + PASO_EN_VISTA * i < e.y + e.alto;
+             ++i) {
+            Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
+            l.entero(static_cast<std::int32_t>(x))
+                .entero(static_cast<std::int32_t>(e.y + 1 + PASO_EN_VISTA * i))
+                .natural(coordenadas);
+            lote.enviar(std::move(l), esperaSondeos);
+        }
+        lote.esperar();
+        for (std::size_t i = 0; i < lote.tamano(); ++i) {
+            DBusMessageIter it;
+            if (!primerArgumento(lote.respuesta(i), it)) continue;
+            auto h = leer::objeto(it, o.bus);
+            if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
+                continue;
+            if (std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
+                vistos.push_back(std::move(*h));
         }
         return vistos;
     }
@@ -1006,6 +1096,7 @@ private:
             }
         servidas_.clear();
         caches_.clear();
+        prevision_ = Prevision{};
     }
 
     // A node read a moment ago in the same job, with no effect and no wait since, is not
@@ -1390,7 +1481,12 @@ private:
             sinCache_.insert(bus);
             return nullptr;
         }
-        auto c = CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE);
+        // GTK 3's bridge gives each listed object's parent and place from the same lists its
+        // parents' children come from, at the moment of the call: where its list holds a
+        // parent's children whole and in place, they are that parent's children. GTK 4's list
+        // keeps objects no longer shown under their old parent, so there they are asked.
+        auto c =
+            CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE, !esGtk4(bus));
         // An application whose cache is too large, not in the known form or not answered is
         // walked node by node from then on.
         if (!c) sinCache_.insert(bus);
@@ -1421,20 +1517,22 @@ private:
         }
         partes = partesCompletas(partes);
         nodos.assign(objetos.size(), Nodo{});
-        std::vector<Objeto> faltan;
-        std::vector<std::size_t> donde;
+        // What the cache does not give is asked of every node of the level before any reply is
+        // awaited; a node the cache does not list is read whole.
+        std::vector<std::pair<std::size_t, std::uint32_t>> faltan;  // node, parts given
+        std::vector<std::unique_ptr<Bus::Lote>> lotes;
         for (std::size_t i = 0; i < objetos.size(); ++i) {
-            if (cache->rellenar(objetos[i], partes, nodos[i]) == partes) continue;
-            nodos[i] = Nodo{};
-            faltan.push_back(objetos[i]);
-            donde.push_back(i);
+            const std::uint32_t dadas = cache->rellenar(objetos[i], partes, nodos[i]);
+            if ((dadas & partes) == partes) continue;
+            if (!dadas) nodos[i] = Nodo{};
+            faltan.emplace_back(i, dadas);
+            lotes.push_back(enviarLectura(*bus_, objetos[i], partes, espera, dadas, &nodos[i]));
         }
-        if (faltan.empty()) return;
-        std::vector<Nodo> leidos;
-        leerNodos(*bus_, faltan, partes, espera, leidos);
+        bus_->enviarYa();
         for (std::size_t j = 0; j < faltan.size(); ++j) {
-            recordarNuevo(faltan[j], partes, leidos[j]);
-            nodos[donde[j]] = std::move(leidos[j]);
+            const auto [i, dadas] = faltan[j];
+            completarLectura(*bus_, *lotes[j], objetos[i], partes, espera, nodos[i], dadas);
+            recordarNuevo(objetos[i], partes, nodos[i]);
         }
     }
 
@@ -1825,7 +1923,8 @@ private:
         std::unique_ptr<Bus::Lote> lote;
         std::shared_ptr<std::deque<Objeto>> hermanos;  // the siblings still to send, in order
         std::uint32_t omitidas;  // the parts the application's cache gave, in `previo`
-        Nodo previo;
+        Nodo previo;             // once `lote2` is sent, the node as its first round left it
+        std::unique_ptr<Bus::Lote> lote2 = nullptr;  // its second round, sent ahead
     };
     std::map<Objeto, Adelanto> adelantos_;
     struct Leido {
@@ -1842,6 +1941,7 @@ private:
     std::map<Objeto, std::uint32_t> interfaces_;  // per object, as a walk read them              //
                                                   // per connection, whether it is GTK 3 or 4
     std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
+    Prevision prevision_;  // of the window walked last, while its cache is kept
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session
