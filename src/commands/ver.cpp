@@ -25,9 +25,11 @@ constexpr std::size_t TOPE_TAPAN = 200;
 // The parts of the target window's region that other windows cover now, front to back: every
 // window on screen in front of it that is not all but transparent, whoever owns it (the target's
 // own other windows, the agent's, the host's, one whose owner the platform does not say), since
-// none of them is the snapshot's to show. Nothing when the target window is not in the list
-// where the snapshot saw it.
-std::optional<std::vector<Rect>> tapadoAhora(Agente& agente, Pid pid, const Rect& region) {
+// none of them is the snapshot's to show. Nothing, with the reason, when the target window is
+// not in the list where the snapshot saw it or what lies in front of it cannot be known.
+std::optional<std::vector<Rect>> tapadoAhora(Agente& agente, Pid pid, const Rect& region,
+                                             Motivo& porQueNo) {
+    porQueNo = Motivo::VerTapadoIncierto;
     const auto lista = agente.plataforma.listaVentanas();
     if (!lista) return std::nullopt;
     std::vector<Rect> tapan;
@@ -41,6 +43,7 @@ std::optional<std::vector<Rect>> tapadoAhora(Agente& agente, Pid pid, const Rect
         if (tapan.size() == TOPE_TAPAN) return std::nullopt;
         tapan.push_back(comun);
     }
+    porQueNo = Motivo::VerVentanaMovida;
     return std::nullopt;
 }
 
@@ -69,8 +72,8 @@ bool cubreLaRegion(const Imagen& im, const Rect& region) {
 }
 
 // The screen's pixels of the snapshot's window, with what the picture must blank added to
-// `datos`; nothing when the platform gives no pixels or when any of them could show what the
-// snapshot does not know about:
+// `datos`; nothing, with the reason in `porQueNo`, when the platform gives no pixels or when any
+// of them could show what the snapshot does not know about:
 // - a walk stopped early may have missed password fields;
 // - a window partly off the screens gives a clipped image, and so does a capture that does not
 //   cover the whole region at one density: either would be laid out of place;
@@ -80,15 +83,20 @@ bool cubreLaRegion(const Imagen& im, const Rect& region) {
 //   so one that came or went in between is blanked too;
 // - a numbered password field that moved since (a scroll) is blocked where it is now as well.
 std::optional<Imagen> pixelesSeguros(Agente& agente, const EstadoGuardado& estado,
-                                     DatosVista& datos) {
-    if (!estado.completo || !enPantalla(agente, datos.ventana)) return std::nullopt;
-    const auto antes = tapadoAhora(agente, estado.pid, datos.ventana);
+                                     DatosVista& datos, Motivo& porQueNo) {
+    porQueNo = Motivo::VerFotoIncompleta;
+    if (!estado.completo) return std::nullopt;
+    porQueNo = Motivo::VerFueraDePantalla;
+    if (!enPantalla(agente, datos.ventana)) return std::nullopt;
+    const auto antes = tapadoAhora(agente, estado.pid, datos.ventana, porQueNo);
     if (!antes) return std::nullopt;
     comprobarParada(agente);
     Imagen im;
-    if (!agente.plataforma.capturarRegion(datos.ventana, im) || !cubreLaRegion(im, datos.ventana))
-        return std::nullopt;
-    const auto despues = tapadoAhora(agente, estado.pid, datos.ventana);
+    porQueNo = Motivo::VerSinCaptura;
+    if (!agente.plataforma.capturarRegion(datos.ventana, im)) return std::nullopt;
+    porQueNo = Motivo::VerCapturaIncompleta;
+    if (!cubreLaRegion(im, datos.ventana)) return std::nullopt;
+    const auto despues = tapadoAhora(agente, estado.pid, datos.ventana, porQueNo);
     if (!despues) return std::nullopt;
     datos.tapan.insert(datos.tapan.end(), antes->begin(), antes->end());
     datos.tapan.insert(datos.tapan.end(), despues->begin(), despues->end());
@@ -99,6 +107,7 @@ std::optional<Imagen> pixelesSeguros(Agente& agente, const EstadoGuardado& estad
             continue;
         const auto donde = caja(agente, estado.elementos[static_cast<std::size_t>(e.n) - 1]);
         // A field whose frame cannot be read now may be anywhere: no pixels at all.
+        porQueNo = Motivo::VerContrasenaPerdida;
         if (!donde) return std::nullopt;
         if (!parecida(*donde, e.caja)) {
             ElementoVista m = e;
@@ -119,10 +128,14 @@ Dibujo dibujarEstadoPedido(Agente& agente, const Json& pedido) {
     if (!estado.vista) throw fallo(Motivo::SinEstado);
     DatosVista datos = datosDeEstado(*estado.vista);
     comprobarParada(agente);
-    std::optional<Imagen> pixeles = pixelesSeguros(agente, estado, datos);
+    Motivo sinPixeles = Motivo::VerSinCaptura;
+    std::optional<Imagen> pixeles = pixelesSeguros(agente, estado, datos, sinPixeles);
+    // An image the drawing would not lay over the window is one that does not cover it.
+    if (pixeles) sinPixeles = Motivo::VerCapturaIncompleta;
     comprobarParada(agente);
     Dibujo dibujo = dibujarEstado(datos, std::move(pixeles));
     if (dibujo.png.empty()) throw fallo(Motivo::Interno);
+    if (!dibujo.pixeles) dibujo.motivo = texto(sinPixeles);
     return dibujo;
 }
 

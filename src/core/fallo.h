@@ -113,6 +113,14 @@ enum class Motivo {
     EsperaVentanaAMedias,  // {ms}
     EsperaSigueAhi,        // {ms}
     EsperaSinCambio,       // {ms}
+    // Why a picture is the wireframe of the snapshot, without the screen's pixels (`motivo`).
+    VerFotoIncompleta,
+    VerFueraDePantalla,
+    VerVentanaMovida,
+    VerTapadoIncierto,
+    VerSinCaptura,
+    VerCapturaIncompleta,
+    VerContrasenaPerdida,
 };
 
 // Which protocol the process speaks, and so which tools its messages name. Chosen once, before

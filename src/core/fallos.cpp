@@ -188,6 +188,20 @@ constexpr std::array CATALOGO = {
             "pc_ver_ventana.",
             "Sigue ahí al cabo de {} ms: mira la ventana con estado."},
     Entrada{M::EsperaSinCambio, "", "La ventana no ha cambiado en {} ms."},
+
+    Entrada{M::VerFotoIncompleta, "",
+            "La foto no está completa y podría faltarle algún campo de contraseña."},
+    Entrada{M::VerFueraDePantalla, "", "La ventana se sale de la pantalla."},
+    Entrada{M::VerVentanaMovida, "",
+            "La ventana ya no está donde la vio la foto (se ha movido, ha cambiado de tamaño, está "
+            "minimizada o se ha cerrado): mira otra vez con pc_ver_ventana.",
+            "La ventana ya no está donde la vio la foto (se ha movido, ha cambiado de tamaño, está "
+            "minimizada o se ha cerrado): mira otra vez con estado."},
+    Entrada{M::VerTapadoIncierto, "",
+            "No se sabe qué tapa la ventana: la lista de ventanas no se ha podido leer entera."},
+    Entrada{M::VerSinCaptura, "", "El escritorio no da los píxeles de la pantalla."},
+    Entrada{M::VerCapturaIncompleta, "", "La captura de la pantalla no cubre toda la ventana."},
+    Entrada{M::VerContrasenaPerdida, "", "Un campo de contraseña ya no dice dónde está."},
 };
 
 constexpr bool enOrden() {
@@ -196,7 +210,7 @@ constexpr bool enOrden() {
     return true;
 }
 static_assert(enOrden(), "the catalogue lists every Motivo once, in its order");
-static_assert(CATALOGO.size() == static_cast<std::size_t>(Motivo::EsperaSinCambio) + 1);
+static_assert(CATALOGO.size() == static_cast<std::size_t>(Motivo::VerContrasenaPerdida) + 1);
 
 }  // namespace
 

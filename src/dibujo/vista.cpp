@@ -398,6 +398,7 @@ Dibujo dibujarEstado(const DatosVista& d, std::optional<Imagen> pixeles) {
 
     // The window: its pixels, or a plain wireframe with each element's name in its box.
     const bool conPixeles = pixeles && imagenValida(*pixeles);
+    dibujo.pixeles = conPixeles;
     if (conPixeles) {
         limpiarCaptura(*pixeles, d);
         l.imagen(*pixeles, m.zona);
@@ -476,13 +477,16 @@ Dibujo dibujarEstado(const DatosVista& d, std::optional<Imagen> pixeles) {
 
 json respuestaVer(const Dibujo& d) {
     const auto decimas = [](double v) { return std::round(v * 10) / 10; };
-    return {
+    json r = {
         {"png", base64(d.png.data(), d.png.size())},
         {"tamano", {d.ancho, d.alto}},
         {"escala", std::round(d.escala * 1e6) / 1e6},
         {"caja",
          {decimas(d.caja.x), decimas(d.caja.y), decimas(d.caja.ancho), decimas(d.caja.alto)}},
+        {"pixeles", d.pixeles},
     };
+    if (!d.pixeles && !d.motivo.empty()) r["motivo"] = d.motivo;
+    return r;
 }
 
 }  // namespace tulma

@@ -50,8 +50,10 @@ struct Dibujo {
     std::vector<std::uint8_t> png;  // empty when the picture could not be made
     int ancho = 0;
     int alto = 0;
-    double escala = 1;  // screen points per picture pixel
-    Rect caja;          // the region the whole picture covers, in screen points
+    double escala = 1;     // screen points per picture pixel
+    Rect caja;             // the region the whole picture covers, in screen points
+    bool pixeles = false;  // the window shows the screen's pixels, not the wireframe
+    std::string motivo;    // why it does not, when whoever chose to leave them out said so
 };
 
 // The longest edge a picture may have: what image-taking assistants accept unscaled.
@@ -68,7 +70,8 @@ std::vector<Rect> colocarEtiquetas(const std::vector<Rect>& cajas,
 // drawn, so neither a password field's pixels nor another window's reach the picture.
 Dibujo dibujarEstado(const DatosVista& datos, std::optional<Imagen> pixeles);
 
-// The reply of `ver`: {"png": base64, "tamano": [w, h], "escala": S, "caja": [x, y, w, h]}.
+// The reply of `ver`: {"png": base64, "tamano": [w, h], "escala": S, "caja": [x, y, w, h],
+// "pixeles": bool}, and "motivo" where the picture has no pixels and says why.
 nlohmann::json respuestaVer(const Dibujo& dibujo);
 
 }  // namespace tulma

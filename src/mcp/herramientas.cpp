@@ -160,16 +160,17 @@ std::vector<Herramienta> construir() {
                 {"elementos", "array"}}),
         {.soloLectura = true}));
 
-    Herramienta ver =
-        herramienta("ver", "Ver la instantánea",
-                    "Dibuja la última instantánea (o la de estado) como PNG con cada n, el foco, "
-                    "lo tapado rayado y las contraseñas tapadas. No toca nada. El píxel (px, py) "
-                    "es el punto (x + px·escala, y + py·escala).",
-                    entradaDe("ver"),
-                    // No output schema: a client that prefers a declared structure to the content
-                    // blocks would pass the model the picture's size and drop the picture. Its
-                    // mapping onto the screen goes in the text block beside the image.
-                    nullptr, {.soloLectura = true});
+    Herramienta ver = herramienta(
+        "ver", "Ver la instantánea",
+        "Dibuja la última instantánea (o la de estado) como PNG con cada n, el foco, "
+        "lo tapado rayado y las contraseñas tapadas. No toca nada. El píxel (px, py) "
+        "es el punto (x + px·escala, y + py·escala). Con pixeles false es un esquema, y "
+        "motivo dice por qué.",
+        entradaDe("ver"),
+        // No output schema: a client that prefers a declared structure to the content
+        // blocks would pass the model the picture's size and drop the picture. Its
+        // mapping onto the screen goes in the text block beside the image.
+        nullptr, {.soloLectura = true});
     ver.imagen = "png";
     t.push_back(std::move(ver));
 

@@ -98,8 +98,11 @@ TEST(Ver, LaRespuestaLlevaLaImagenYNoTocaNada) {
     m.estado();
     const auto lineasAntes = m.d->registroParaPruebas().size();
     const Json r = m.ver();
-    EXPECT_EQ(r.size(), 4u);
+    EXPECT_EQ(r.size(), 6u);
     EXPECT_EQ(r["tamano"], Json::array({800, 600 + FRANJA}));
+    // This desktop gives no pixels: the picture is the wireframe, and says so.
+    EXPECT_EQ(r["pixeles"], false);
+    EXPECT_EQ(r["motivo"], "El escritorio no da los píxeles de la pantalla.");
     EXPECT_EQ(r["escala"], 1);
     EXPECT_EQ(r["caja"], Json::array({0, -FRANJA, 800, 600 + FRANJA}));
     EXPECT_EQ(r["png"].get<std::string>().rfind("iVBORw0KGgo", 0), 0u);
@@ -117,6 +120,9 @@ TEST(Ver, ConPixelesSeVenSalvoLaContrasenaYLoQueTapaOtraVentana) {
     const Leida p = m.imagen();
     EXPECT_EQ(m.capturas, 1);
     EXPECT_EQ(p.en(400, 100 + FRANJA), CIAN);  // the window's own pixels
+    const Json r = m.ver();
+    EXPECT_EQ(r["pixeles"], true);
+    EXPECT_FALSE(r.contains("motivo"));
     for (int y = 300; y < 324; ++y)
         for (int x = 100; x < 300; ++x) ASSERT_EQ(p.en(x, y + FRANJA), CONTRASENA) << x << "," << y;
     for (int y = 500; y < 600; ++y)
@@ -124,36 +130,56 @@ TEST(Ver, ConPixelesSeVenSalvoLaContrasenaYLoQueTapaOtraVentana) {
 }
 
 // Wherever the picture cannot vouch that the pixels show only what the snapshot knows, it is
-// the wireframe: not one captured pixel reaches it.
-TEST(Ver, SinGarantiasNoHayPixeles) {
+// the wireframe: not one captured pixel reaches it, and the reply says why.
+TEST(Ver, SinGarantiasNoHayPixelesYLaRespuestaDicePorQue) {
     Json fuera = escena();
     fuera["programas"][0]["arbol"]["AXChildren"][0]["AXPosition"] = {-100, 0};
+    Json sinTamano = escena();
+    sinTamano["ventanas"].insert(sinTamano["ventanas"].begin(),
+                                 Json{{"kCGWindowOwnerPID", 200}, {"kCGWindowLayer", 0}});
     const struct {
         const char* caso;
         std::function<void(MesaVer&)> cambio;
+        const char* motivo;  // a fragment of it
         Json escena = ::tulma::escena();
     } casos[] = {
-        {"the window lies partly off the screen", [](MesaVer&) {}, fuera},
-        {"the capture is not the whole region", [](MesaVer& m) { m.conPixeles({}, 300); }},
-        {"the walk stopped early", [](MesaVer& m) { m.agente.ultimoEstado->completo = false; }},
+        {"the window lies partly off the screen", [](MesaVer&) {}, "se sale de la pantalla", fuera},
+        {"the capture is not the whole region", [](MesaVer& m) { m.conPixeles({}, 300); },
+         "no cubre toda la ventana"},
+        {"the walk stopped early", [](MesaVer& m) { m.agente.ultimoEstado->completo = false; },
+         "faltarle algún campo de contraseña"},
         {"the window moved",
          [](MesaVer& m) {
              m.d->ponerAtributo(m.d->elementoParaPruebas("ventana"), "AXPosition",
                                 Valor::empaquetado(Subtipo::Punto, 50, 50));
-         }},
+         },
+         "ya no está donde la vio la foto"},
         {"the window left the list",
          [](MesaVer& m) {
              m.d->ponerAtributo(m.d->elementoParaPruebas("ventana"), "AXMinimized",
                                 Valor::deBooleano(true));
-         }},
+         },
+         "ya no está donde la vio la foto"},
+        {"the password field no longer says where it is",
+         [](MesaVer& m) {
+             m.d->ponerAtributo(m.d->elementoParaPruebas("clave"), "AXPosition",
+                                Valor::deCadena("en ninguna parte"));
+         },
+         "ya no dice dónde está"},
+        {"a window in front does not say its size", [](MesaVer&) {}, "No se sabe qué tapa",
+         sinTamano},
     };
     for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
         MesaVer m(c.escena);
         m.conPixeles();
         m.estado();
         c.cambio(m);
         const Leida p = m.imagen();
-        EXPECT_EQ(cuantos(p, CIAN), 0) << c.caso;
+        EXPECT_EQ(cuantos(p, CIAN), 0);
+        const Json r = m.ver();
+        EXPECT_EQ(r["pixeles"], false);
+        EXPECT_NE(r.value("motivo", "").find(c.motivo), std::string::npos) << r.value("motivo", "");
     }
 }
 

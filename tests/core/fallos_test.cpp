@@ -10,7 +10,7 @@
 namespace tulma {
 namespace {
 
-constexpr int ULTIMO = static_cast<int>(Motivo::EsperaSinCambio);
+constexpr int ULTIMO = static_cast<int>(Motivo::VerContrasenaPerdida);
 
 TEST(Catalogo, SobreMcpNingunMensajeNombraLasHerramientasDelAnfitrion) {
     int conNombres = 0;

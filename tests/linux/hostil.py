@@ -34,6 +34,7 @@ REGISTRO = open(sys.argv[2], "a", buffering=1)
 TITULO = sys.argv[3] if len(sys.argv) > 3 else "Hostil " + MODO
 
 SECRETO = "SECRETO-7f3a"
+puntos_pedidos = []  # the hit-tests of the window, in "punto_tardio"
 
 R_APP, R_FRAME, R_PANEL, R_BOTON, R_CLAVE, R_TEXTO, R_ENTRADA, R_ETIQUETA = (
     75, 23, 39, 43, 40, 61, 79, 29)
@@ -153,8 +154,9 @@ def construir():
         with open(sys.argv[4]) as f:
             foco = f.readline().strip()
             desde_escena(json.load(f), foco)
-    elif MODO == "normal":
-        # Nothing but the truth: a test stops it (SIGSTOP) or ends it.
+    elif MODO in ("normal", "punto_tardio"):
+        # Nothing but the truth: a test stops it (SIGSTOP) or ends it. In "punto_tardio" the
+        # window answers its first hit-test with nothing, as Firefox does.
         nodo(marco, "/h/campo", R_ENTRADA, "Campo", (20, 80, 300, 30),
              VISTO + [E_ENFOCABLE, E_ENFOCADO, E_EDITABLE], texto="hola")
     elif MODO == "titulos":
@@ -436,6 +438,9 @@ def atender(conexion, m):
             if n.punto_ajeno:
                 return responder(conexion, m, ref(n.punto_ajeno[1], n.punto_ajeno[0]),
                                  firma="(so)")
+            if MODO == "punto_tardio" and n is marco and not puntos_pedidos:
+                puntos_pedidos.append((px, py))
+                return responder(conexion, m, ref(NULA), firma="(so)")
             for h in reversed(n.hijos):
                 hn = nodos.get(h)
                 if hn is not None and hn is not n and contiene(hn, px, py):

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,7 +154,7 @@ protected:
         return pid;
     }
 
-    json estado(const Hostil& h, json extra = json::object()) {
+    json estado(const Hostil& h, const json& extra = json::object()) {
         json p = {{"orden", "estado"}, {"pid", h.pid}, {"max_elementos", 300}};
         p.update(extra);
         return pedir(p);
@@ -174,6 +176,25 @@ int HostilLinuxTest::abiertas_ = 0;
 std::pair<double, double> puntoDeLaClave(const json& e) {
     const json& c = e["ventana"]["caja"];
     return {c[0].get<double>() + 170, c[1].get<double>() + 100};
+}
+
+// A window that answers its first hit-test with nothing and the next with what lies there, as
+// Firefox does right after it starts: a click by number on its field is not refused as covered.
+TEST_F(HostilLinuxTest, UnPrimerPuntoSinNadaNoTapaElCampo) {
+    const Hostil h = abrir("punto_tardio");
+    const json e = estado(h);
+    ASSERT_TRUE(e.value("ok", false)) << e.dump();
+    std::optional<json> campo;
+    for (const json& el : e["elementos"])
+        if (el.value("nombre", "") == "Campo") campo = el;
+    ASSERT_TRUE(campo) << e.dump();
+    const json r = pedir({{"orden", "clic"}, {"estado", e["estado"]}, {"n", (*campo)["n"]}});
+    EXPECT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_TRUE(esperarHasta([&] {
+        for (const json& l : lineas(h.registro))
+            if (l.value("ev", "") == "boton") return true;
+        return false;
+    })) << "the click did not reach the window";
 }
 
 TEST_F(HostilLinuxTest, UnaContrasenaMasHondaQueLaBusquedaNoSeTocaPorPunto) {
@@ -341,8 +362,24 @@ TEST_F(HostilLinuxTest, EnfocarPorVentanaReconoceLaVentanaAunqueCambieSuTitulo) 
     }
 }
 
+// Where a window's client area begins on the screen, as the X server places it.
+std::optional<std::pair<double, double>> origenDelCliente(const std::string& titulo) {
+    std::istringstream lineas(pruebas::salidaDe("xwininfo -name '" + titulo + "' 2>/dev/null"));
+    std::optional<double> x, y;
+    for (std::string l; std::getline(lineas, l);) {
+        if (const auto i = l.find("Absolute upper-left X:"); i != std::string::npos)
+            x = std::atof(l.c_str() + i + 22);
+        if (const auto i = l.find("Absolute upper-left Y:"); i != std::string::npos)
+            y = std::atof(l.c_str() + i + 22);
+    }
+    if (!x || !y) return std::nullopt;
+    return std::pair{*x, *y};
+}
+
 // The guard cases of every desktop (tests/e2e/guardias.h), each window built by the hostile
-// application from the same scene, its points placed over the window's client area.
+// application from the same scene, its points placed over the window's client area. The
+// hostile window gives its client area as its extents, as Firefox and Qt do: the snapshot
+// still shows the window as the window manager frames it, as the window list does.
 TEST_F(HostilLinuxTest, LasGuardiasDeTodosLosEscritorios) {
     for (const pruebas::CasoGuardia& caso : pruebas::casosGuardia()) {
         SCOPED_TRACE(caso.nombre);
@@ -354,12 +391,17 @@ TEST_F(HostilLinuxTest, LasGuardiasDeTodosLosEscritorios) {
         const json e = estado(h);
         ASSERT_TRUE(e.value("ok", false)) << e.dump();
         EXPECT_EQ(e.dump().find(pruebas::SECRETO_GUARDIAS), std::string::npos) << e.dump();
-        const json& c = e["ventana"]["caja"];
+        json listada;
+        for (const json& v : pedir({{"orden", "ventanas"}}).value("ventanas", json::array()))
+            if (v["programa"].value("pid", 0) == h.pid) listada = v;
+        EXPECT_EQ(e["ventana"]["caja"], listada["caja"]) << listada.dump();
+        const auto cliente = origenDelCliente(h.titulo);
+        ASSERT_TRUE(cliente) << h.titulo;
         for (const pruebas::PasoGuardia& paso : caso.pasos) {
             json pedido = paso.pedido;
             if (pedido.contains("x")) {
-                pedido["x"] = pedido["x"].get<double>() + c[0].get<double>();
-                pedido["y"] = pedido["y"].get<double>() + c[1].get<double>();
+                pedido["x"] = pedido["x"].get<double>() + cliente->first;
+                pedido["y"] = pedido["y"].get<double>() + cliente->second;
             }
             if (pedido.contains("n_de")) {
                 for (const json& el : e["elementos"])

@@ -292,12 +292,15 @@ TEST_P(NavegadoresTest, ClicYEscribirFueraDeLaDisposicion) {
     EXPECT_TRUE(vivo());
 }
 
-// Each password field is a solid block in the picture.
-TEST_P(NavegadoresTest, VerDibujaLasContrasenasMacizas) {
+// The picture holds the screen's pixels, and each password field is a solid block in it. The
+// window reports its inside as its extents: the snapshot boxes it as the window list frames it.
+TEST_P(NavegadoresTest, VerMuestraLosPixelesConLasContrasenasMacizas) {
     delante();
     const json e = estado();
+    EXPECT_EQ(e["ventana"]["caja"], ventana().value_or(json())["caja"]);
     const json r = pedir({{"orden", "ver"}, {"estado", e.value("estado", "")}});
     ASSERT_TRUE(r.value("ok", false)) << r.dump().substr(0, 300);
+    EXPECT_EQ(r.value("pixeles", false), true) << r.value("motivo", "");
     pruebas::Vista v;
     const auto png = pruebas::desdeBase64(r.value("png", ""));
     if (auto im = leerPng(png.data(), png.size())) v.im = std::move(*im);
@@ -305,6 +308,17 @@ TEST_P(NavegadoresTest, VerDibujaLasContrasenasMacizas) {
     v.x0 = r["caja"][0].get<double>();
     v.y0 = r["caja"][1].get<double>();
     v.escala = r["escala"].get<double>();
+    // A button drawn by its application has more colours inside its outline than the
+    // wireframe's plain box and name.
+    const auto entrar = elemento(e, "AXButton", "Entrar");
+    ASSERT_TRUE(entrar) << e.dump();
+    std::set<Color> colores;
+    const json& b = (*entrar)["caja"];
+    for (double y = b[1].get<double>() + 3; y < b[1].get<double>() + b[3].get<double>() - 3; ++y)
+        for (double x = b[0].get<double>() + 3; x < b[0].get<double>() + b[2].get<double>() - 3;
+             ++x)
+            colores.insert(v.en(x, y));
+    EXPECT_GT(colores.size(), 2u) << entrar->dump();
     for (const json& clave : contrasenas(e)) {
         const json& c = clave["caja"];
         const auto bloque = v.en(c[0].get<double>() + c[2].get<double>() / 2,

@@ -104,6 +104,12 @@ Objeto objetoSistema() {
     return {"", "sistema"};
 }
 
+// The same place to a pixel: the toolkits round their extents, the X server does not.
+bool mismoRect(const Rect& a, const Rect& b) {
+    return std::abs(a.x - b.x) < 2 && std::abs(a.y - b.y) < 2 && std::abs(a.ancho - b.ancho) < 2 &&
+           std::abs(a.alto - b.alto) < 2;
+}
+
 std::string leerEnlace(const std::string& ruta) {
     char buf[4096];
     const ssize_t n = readlink(ruta.c_str(), buf, sizeof buf - 1);
@@ -269,8 +275,8 @@ public:
         const bool gtk4 = esGtk4(o.bus);
         if (gtk4) sinNombreDeTipo(nodo);
         if ((partes & P_EXTENSION) && nodo.extension && gtk4) {
-            if (const auto lugar = lugarGtk4(o, nodo)) {
-                desplazamiento = lugar->origen;
+            if (const auto lugar = lugarEnX(o, nodo)) {
+                desplazamiento = Punto{lugar->cliente.x, lugar->cliente.y};
                 if (nodo.rol && esVentana(*nodo.rol)) {
                     nodo.extension = lugar->marco;
                     desplazamiento.reset();
@@ -278,6 +284,15 @@ public:
             } else {
                 nodo.extension.reset();  // no place known: no frame rather than a wrong one
             }
+        } else if ((partes & P_EXTENSION) && nodo.extension && nodo.rol && esVentana(*nodo.rol)) {
+            // Firefox and Qt give a window's inside as its extents, Chromium its X window with
+            // the margins it draws its shadows in, GTK 3 its frame: a window is what the window
+            // manager frames, as the window list shows it. Only extents that are exactly the
+            // inside or the whole of the application's own X window are taken for it.
+            if (const auto lugar = lugarEnX(o, nodo);
+                lugar && (mismoRect(*nodo.extension, lugar->cliente) ||
+                          mismoRect(*nodo.extension, lugar->ventana)))
+                nodo.extension = lugar->marco;
         }
         for (const std::string& a : nombres) {
             if (auto especial = atributoEspecial(o, nodo, a)) {
@@ -469,6 +484,7 @@ public:
             // GTK 3 answers one level per call in screen coordinates; GTK 4 the deepest element
             // at once, in window coordinates.
             alFondo = false;
+            bool otraVez = true;
             for (int i = 0; i < TOPE_NIVELES_PUNTO && !alFondo; ++i) {
                 Llamada l(actual, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
                 if (gtk4)
@@ -492,6 +508,13 @@ public:
                 // nothing of what lies there.
                 if (hijo && hijo->bus != actual.bus) break;
                 if (!hijo || hijo->ruta == RUTA_NULA || hijo->ruta.empty() || *hijo == actual) {
+                    // Firefox answers the first hit-test of its window with nothing and the
+                    // next one, at once, with what lies there: a window with nothing at a point
+                    // of its inside is asked once more.
+                    if (otraVez && actual == *marco) {
+                        otraVez = false;
+                        continue;
+                    }
                     alFondo = true;
                     break;
                 }
@@ -1582,14 +1605,13 @@ private:
         return cuatro;
     }
 
-    // Where the GTK 4 window an object lies in is: GTK 4 reports extents relative to its
-    // window, and reports the window itself a few pixels smaller than the window manager
-    // shows it. The X window of each accessible window is kept; its place is asked afresh.
-    struct LugarGtk4 {
-        Punto origen;
-        Rect marco;  // the X window's frame, for the accessible window itself
-    };
-    std::optional<LugarGtk4> lugarGtk4(const Objeto& o, const Nodo& nodo) {
+    // Where the X window that shows the accessible window an object lies in is, in root
+    // coordinates. GTK 4 reports extents relative to its window, and reports the window itself
+    // a few pixels smaller than the window manager shows it; other toolkits report a window's
+    // inside or its whole X window. The X window of each accessible window is kept; its place
+    // is asked afresh.
+    using LugarX = ServidorX::Geometria;
+    std::optional<LugarX> lugarEnX(const Objeto& o, const Nodo& nodo) {
         const auto w = superior(o, nodo);
         if (!w) return std::nullopt;
         for (int intento = 0; intento < 2; ++intento) {
@@ -1608,9 +1630,8 @@ private:
                 g != geometrias_.end() && ahora - g->second.first <= VIGENCIA_GEOMETRIA_MS)
                 return g->second.second;
             if (const auto g = x_->geometria(it->second)) {
-                const LugarGtk4 lugar{{g->first.x, g->first.y}, g->second};
-                geometrias_[it->second] = {ahora, lugar};
-                return lugar;
+                geometrias_[it->second] = {ahora, *g};
+                return *g;
             }
             ventanaDeSuperior_.erase(it);  // the X window is gone: find it again
         }
@@ -1916,7 +1937,7 @@ private:
     std::map<Objeto, std::pair<double, std::vector<Objeto>>>
         enVista_;  // the cell that stands for it → the latest object
     std::map<Objeto, VentanaX> ventanaDeSuperior_;
-    std::map<VentanaX, std::pair<double, LugarGtk4>> geometrias_;
+    std::map<VentanaX, std::pair<double, LugarX>> geometrias_;
     struct Adelanto {
         std::uint32_t partes;
         double enviado;

@@ -321,7 +321,7 @@ std::optional<DatosVentana> ServidorX::datos(VentanaX v) {
     return impl_->leer(v, false);
 }
 
-std::optional<std::pair<Rect, Rect>> ServidorX::geometria(VentanaX w) {
+std::optional<ServidorX::Geometria> ServidorX::geometria(VentanaX w) {
     Impl& x = *impl_;
     XWindowAttributes a{};
     int px = 0, py = 0;
@@ -329,7 +329,11 @@ std::optional<std::pair<Rect, Rect>> ServidorX::geometria(VentanaX w) {
     if (!XGetWindowAttributes(x.d, w, &a) ||
         !XTranslateCoordinates(x.d, w, x.raiz, 0, 0, &px, &py, &hijo))
         return std::nullopt;
-    return x.marcos(w, px, py, a.width, a.height);
+    const auto [cliente, marco] = x.marcos(w, px, py, a.width, a.height);
+    return Geometria{{static_cast<double>(px), static_cast<double>(py),
+                      static_cast<double>(a.width), static_cast<double>(a.height)},
+                     cliente,
+                     marco};
 }
 
 VentanaX ServidorX::ventanaActiva() {

@@ -56,9 +56,15 @@ public:
     // The managed windows and the mapped override-redirect ones, front to back.
     std::optional<std::vector<DatosVentana>> ventanas();
     std::optional<DatosVentana> datos(VentanaX v);
-    // Only where a window is: its client area and its frame in root coordinates (three round
-    // trips, where `datos` takes a dozen).
-    std::optional<std::pair<Rect, Rect>> geometria(VentanaX w);
+    // Only where a window is, in root coordinates (three round trips, where `datos` takes a
+    // dozen).
+    struct Geometria {
+        Rect ventana;  // the X window itself, the invisible margins a toolkit draws its
+                       // shadows in (_GTK_FRAME_EXTENTS) included
+        Rect cliente;  // the client area, without those margins
+        Rect marco;    // with the window manager's frame
+    };
+    std::optional<Geometria> geometria(VentanaX w);
     VentanaX ventanaActiva();
     // Asks the window manager to activate, raise, minimize or restore a window.
     void activar(VentanaX v);
