@@ -490,10 +490,11 @@ void sinListaDeHijos(std::uint32_t partes, const Ronda2& p, Nodo& n);
 void rondasDeLasListas(Bus& bus, int esperaMs, std::uint32_t partes,
                        const std::vector<Ronda2>& planes, std::vector<Nodo>& nodos);
 
-// Whether a node's second round can go out with its first: the cache gave all its plan rests on
-// (role, interfaces, parent and, where asked, the children).
+// Whether a node's second round can go out with its first: the cache gave all of the asked parts
+// its plan rests on (role, interfaces, parent, states and, where asked, the children or their
+// count).
 bool segundaConPrimera(std::uint32_t partes, std::uint32_t omitir) {
-    constexpr std::uint32_t plan = P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES;
+    const std::uint32_t plan = partes & (P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES);
     return (omitir & plan) == plan && (!(partes & P_HIJOS) || (omitir & (P_HIJOS | P_CUENTA)));
 }
 

@@ -1442,9 +1442,10 @@ private:
     // table is focused, and so is its active cell).
     std::optional<Objeto> focoDe(const std::string& bus) {
         // The cache read here serves this job's walk as well.
-        cacheDe(bus);
+        const CacheAplicacion* cache = cacheDe(bus);
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
+        if (cache) adelantarBusqueda(*cache, ventanas.front());
         std::vector<Objeto> nivel = {ventanas.front()};
         std::size_t vistos = 0;
         const int espera = esperaDe({bus, RUTA_RAIZ});
@@ -1454,7 +1455,7 @@ private:
                nivelesDentro < NIVELES_BAJO_EL_FOCO) {
             if (hallado) ++nivelesDentro;
             std::vector<Nodo> nodos;
-            leerNivel(bus, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
+            leerNivel(bus, nivel, PARTES_BUSQUEDA_FOCO, espera, nodos);
             vistos += nivel.size();
             const auto hijos = [&](std::size_t i) -> std::vector<Objeto> {
                 const Nodo& n = nodos[i];
@@ -1488,8 +1489,37 @@ private:
             }
             nivel = std::move(siguiente);
         }
+        // What was sent ahead for the levels not searched is dropped.
+        std::erase_if(adelantos_,
+                      [](const auto& a) { return a.second.partes == PARTES_BUSQUEDA_FOCO; });
         if (hallado) return comoCelda(*hallado);
         return hallado;
+    }
+
+    // What the focus search reads of each node.
+    static constexpr std::uint32_t PARTES_BUSQUEDA_FOCO = P_ESTADOS | P_HIJOS;
+
+    // The reads of every level the focus search may go through, as the application's cache
+    // foresees them, all sent at once where the cache does not give them whole (GTK 4's
+    // children): the search then waits one round trip, not one per level.
+    void adelantarBusqueda(const CacheAplicacion& cache, const Objeto& ventana) {
+        Nodo nv;
+        cache.rellenar(ventana, P_ROL | P_ESTADOS | P_INTERFACES, nv);
+        const Prevision& p = prevision(cache, ventana, nv);
+        const double enviado = relojMs();
+        for (std::size_t i = 0;
+             i < p.orden.size() && i < TOPE_BUSQUEDA_FOCO && adelantos_.size() < TOPE_ADELANTOS;
+             ++i) {
+            const Objeto& h = p.orden[i];
+            Nodo previo;
+            const std::uint32_t dadas = cache.rellenar(h, PARTES_BUSQUEDA_FOCO, previo);
+            if ((dadas & PARTES_BUSQUEDA_FOCO) == PARTES_BUSQUEDA_FOCO || adelantos_.count(h))
+                continue;
+            auto lote = enviarLectura(*bus_, h, PARTES_BUSQUEDA_FOCO, esperaDe(h), dadas, &previo);
+            adelantos_.emplace(h, Adelanto{PARTES_BUSQUEDA_FOCO, enviado, std::move(lote), nullptr,
+                                           dadas, std::move(previo)});
+        }
+        bus_->enviarYa();
     }
 
     // The application's cache, read once in a job for a GTK application (whose cache lists
@@ -1544,7 +1574,18 @@ private:
         // awaited; a node the cache does not list is read whole.
         std::vector<std::pair<std::size_t, std::uint32_t>> faltan;  // node, parts given
         std::vector<std::unique_ptr<Bus::Lote>> lotes;
+        const double ahora = relojMs();
         for (std::size_t i = 0; i < objetos.size(); ++i) {
+            // A read the focus search sent ahead.
+            if (const auto it = adelantos_.find(objetos[i]);
+                it != adelantos_.end() && it->second.partes == partes && !it->second.lote2 &&
+                ahora - it->second.enviado <= VIGENCIA_ADELANTO_MS) {
+                nodos[i] = std::move(it->second.previo);
+                faltan.emplace_back(i, it->second.omitidas);
+                lotes.push_back(std::move(it->second.lote));
+                adelantos_.erase(it);
+                continue;
+            }
             const std::uint32_t dadas = cache->rellenar(objetos[i], partes, nodos[i]);
             if ((dadas & partes) == partes) continue;
             if (!dadas) nodos[i] = Nodo{};
