@@ -918,21 +918,8 @@ private:
         // The coordinates the extents came in: the screen's, or GTK 4's window.
         const std::uint32_t coordenadas =
             esGtk4(o.bus) ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN;
-        const auto enPunto = [&](double x, double y) -> std::optional<Objeto> {
-            Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
-            l.entero(static_cast<std::int32_t>(x))
-                .entero(static_cast<std::int32_t>(y))
-                .natural(coordenadas);
-            Mensaje r = bus_->llamar(std::move(l), espera);
-            DBusMessageIter it;
-            if (!primerArgumento(r.get(), it)) return std::nullopt;
-            auto h = leer::objeto(it, o.bus);
-            if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
-                return std::nullopt;
-            return h;
-        };
         if (nodo.interfaces & I_TABLA) {
-            if (auto celdas = celdasEnVista(o, e, espera, enPunto)) return *celdas;
+            if (auto celdas = celdasEnVista(o, e, espera, coordenadas)) return *celdas;
         }
         // Every few pixels down its middle, all asked at once: an application that answers
         // slowly, or lies about where its children are, holds the search no longer than
@@ -952,15 +939,22 @@ private:
         }
         lote.esperar();
         for (std::size_t i = 0; i < lote.tamano(); ++i) {
-            DBusMessageIter it;
-            if (!primerArgumento(lote.respuesta(i), it)) continue;
-            auto h = leer::objeto(it, o.bus);
-            if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
-                continue;
-            if (std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
+            auto h = objetoEnPunto(lote.respuesta(i), o);
+            if (h && std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
                 vistos.push_back(std::move(*h));
         }
         return vistos;
+    }
+
+    // The child a container's hit-test answered: its own object, never itself or another
+    // connection's.
+    static std::optional<Objeto> objetoEnPunto(DBusMessage* respuesta, const Objeto& o) {
+        DBusMessageIter it;
+        if (!primerArgumento(respuesta, it)) return std::nullopt;
+        auto h = leer::objeto(it, o.bus);
+        if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
+            return std::nullopt;
+        return h;
     }
 
     // The part in view read a moment ago in the same job is not read again.
@@ -976,42 +970,88 @@ private:
     }
 
     // The cells of a table between the one at its top left and the one at its bottom right.
-    template <typename EnPunto>
     std::optional<std::vector<Objeto>> celdasEnVista(const Objeto& o, const Rect& e, int espera,
-                                                     EnPunto&& enPunto) {
+                                                     std::uint32_t coordenadas) {
         constexpr const char* TABLA = "org.a11y.atspi.Table";
-        const auto filaYColumna =
-            [&](double x, double y) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
-            const auto c = enPunto(x, y);
-            if (!c) return std::nullopt;
-            Mensaje r =
-                bus_->llamar(Llamada(*c, "org.a11y.atspi.Accessible", "GetIndexInParent"), espera);
-            DBusMessageIter it;
-            if (!primerArgumento(r.get(), it)) return std::nullopt;
-            const auto i = leer::entero(it);
-            if (!i || *i < 0 || *i > INT32_MAX) return std::nullopt;
-            Bus::Lote lote(*bus_);
-            lote.enviar(
-                std::move(Llamada(o, TABLA, "GetRowAtIndex").entero(static_cast<std::int32_t>(*i))),
-                espera);
-            lote.enviar(
-                std::move(
-                    Llamada(o, TABLA, "GetColumnAtIndex").entero(static_cast<std::int32_t>(*i))),
-                espera);
-            lote.esperar();
-            DBusMessageIter a, b;
-            if (!primerArgumento(lote.respuesta(0), a) || !primerArgumento(lote.respuesta(1), b))
-                return std::nullopt;
-            const auto fila = leer::entero(a), columna = leer::entero(b);
-            if (!fila || !columna || *fila < 0 || *columna < 0) return std::nullopt;
-            return std::pair{*fila, *columna};
+        using Celda = std::optional<std::pair<std::int64_t, std::int64_t>>;
+        // The row and column of the cell at each point, asked of all the points together: the
+        // cells hit, their places among the table's children, and those places' rows and
+        // columns, a round each.
+        const auto filasYColumnas = [&](const std::vector<Punto>& puntos) {
+            std::vector<Celda> r(puntos.size());
+            std::vector<std::optional<Objeto>> celdas(puntos.size());
+            Bus::Lote golpes(*bus_);
+            for (const Punto& p : puntos)
+                golpes.enviar(
+                    std::move(Llamada(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint")
+                                  .entero(static_cast<std::int32_t>(p.x))
+                                  .entero(static_cast<std::int32_t>(p.y))
+                                  .natural(coordenadas)),
+                    espera);
+            golpes.esperar();
+            for (std::size_t k = 0; k < puntos.size(); ++k)
+                celdas[k] = objetoEnPunto(golpes.respuesta(k), o);
+            Bus::Lote indices(*bus_);
+            std::vector<std::size_t> conCelda;
+            for (std::size_t k = 0; k < puntos.size(); ++k)
+                if (celdas[k]) {
+                    indices.enviar(
+                        Llamada(*celdas[k], "org.a11y.atspi.Accessible", "GetIndexInParent"),
+                        espera);
+                    conCelda.push_back(k);
+                }
+            if (conCelda.empty()) return r;
+            indices.esperar();
+            Bus::Lote lugares(*bus_);
+            std::vector<std::size_t> conIndice;
+            for (std::size_t j = 0; j < conCelda.size(); ++j) {
+                DBusMessageIter it;
+                if (!primerArgumento(indices.respuesta(j), it)) continue;
+                const auto i = leer::entero(it);
+                if (!i || *i < 0 || *i > INT32_MAX) continue;
+                for (const char* m : {"GetRowAtIndex", "GetColumnAtIndex"})
+                    lugares.enviar(
+                        std::move(Llamada(o, TABLA, m).entero(static_cast<std::int32_t>(*i))),
+                        espera);
+                conIndice.push_back(conCelda[j]);
+            }
+            if (conIndice.empty()) return r;
+            lugares.esperar();
+            for (std::size_t j = 0; j < conIndice.size(); ++j) {
+                DBusMessageIter a, b;
+                if (!primerArgumento(lugares.respuesta(2 * j), a) ||
+                    !primerArgumento(lugares.respuesta(2 * j + 1), b))
+                    continue;
+                const auto fila = leer::entero(a), columna = leer::entero(b);
+                if (fila && columna && *fila >= 0 && *columna >= 0)
+                    r[conIndice[j]] = std::pair{*fila, *columna};
+            }
+            return r;
         };
-        // A header row or column may lie at a corner: a little further in.
-        std::optional<std::pair<std::int64_t, std::int64_t>> desde, hasta;
-        for (int i = 0; i < 4 && !desde; ++i)
-            desde = filaYColumna(e.x + 2 + 20 * i, e.y + 2 + 20 * i);
-        for (int i = 0; i < 4 && !hasta; ++i)
-            hasta = filaYColumna(e.x + e.ancho - 3 - 20 * i, e.y + e.alto - 3 - 20 * i);
+        // A header row or column may lie at a corner: a little further in, where the corner
+        // itself gave no cell.
+        const auto cercaDeArriba = [&](int i) { return Punto{e.x + 2 + 20 * i, e.y + 2 + 20 * i}; };
+        const auto cercaDeAbajo = [&](int i) {
+            return Punto{e.x + e.ancho - 3 - 20 * i, e.y + e.alto - 3 - 20 * i};
+        };
+        const auto esquinas = filasYColumnas({cercaDeArriba(0), cercaDeAbajo(0)});
+        Celda desde = esquinas[0], hasta = esquinas[1];
+        if (!desde || !hasta) {
+            std::vector<Punto> puntos;
+            for (int i = 1; i < 4; ++i) {
+                if (!desde) puntos.push_back(cercaDeArriba(i));
+                if (!hasta) puntos.push_back(cercaDeAbajo(i));
+            }
+            const auto r = filasYColumnas(puntos);
+            const bool faltaDesde = !desde, faltaHasta = !hasta;
+            std::size_t k = 0;
+            for (int i = 1; i < 4; ++i) {
+                if (faltaDesde && !desde) desde = r[k];
+                if (faltaDesde) ++k;
+                if (faltaHasta && !hasta) hasta = r[k];
+                if (faltaHasta) ++k;
+            }
+        }
         if (!desde || !hasta || hasta->first < desde->first || hasta->second < desde->second)
             return std::nullopt;
         const std::int64_t columnas = hasta->second - desde->second + 1;
