@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     std::string motivo;
     auto escritorio = std::make_unique<tulma::pruebas::EscritorioX>();
     std::vector<std::string> ordenes;
+    ordenes.reserve(PROGRAMAS.size());
     for (const Programa& p : PROGRAMAS) ordenes.push_back(p.orden);
     if (!escritorio->arrancar(ordenes, motivo)) {
         std::fprintf(stderr, "aquí no se puede arrancar un escritorio X: %s\n", motivo.c_str());
