@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     std::string motivo;
     auto escritorio = std::make_unique<tulma::pruebas::EscritorioX>();
     std::vector<std::string> ordenes;
+    ordenes.reserve(PROGRAMAS.size());
     for (const Programa& p : PROGRAMAS) ordenes.push_back(p.orden);
     if (!escritorio->arrancar(ordenes, motivo)) {
         std::fprintf(stderr, "aquí no se puede arrancar un escritorio X: %s\n", motivo.c_str());
@@ -186,6 +187,13 @@ int main(int argc, char** argv) {
     agente = new tulma::pruebas::Proceso({});
     pyatspi = new tulma::pruebas::Proceso(
         "/usr/bin/python3", {std::string(TULMA_FUENTES) + "/bench/linux/recorrido_pyatspi.py"});
+    // One untimed pyatspi walk of each window before the agent reads any: GTK 3's bridge makes
+    // its accessibility cache once it has seen a client that listens for events, as pyatspi's
+    // does, and the agent then finds it on its first read of each window, whichever runs first.
+    for (const Programa& p : PROGRAMAS) {
+        double ms = 0, nodos = 0;
+        recorridoPyatspi(p.nombre, ms, nodos);
+    }
     for (const Programa& p : PROGRAMAS)
         benchmark::RegisterBenchmark(("estado_y_pyatspi/" + p.nombre).c_str(), BM_LadoALado,
                                      p.nombre)

@@ -1,6 +1,6 @@
 // An application's accessibility cache as the Linux backend reads it, from replies built here:
-// what it gives of each object, the children it gives only when it lists them all, and the lies
-// and odd forms it drops.
+// what it gives of each object, the children it gives only when it lists them all in place, and
+// the lies and odd forms it drops.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -123,12 +123,17 @@ TEST(CacheLinux, DaLoQueListaDeCadaObjetoYDeSusHijosSoloQueNoLosHay) {
 
     // Only that an object has no children: any children are asked of their parent, whatever the
     // list names under it (here all three buttons, out of order), and so are those of the
-    // application itself and of a container that manages its descendants.
-    for (const char* ruta : {"/panel", "/lista", "/caja", "/v", RUTA_RAIZ}) {
+    // application itself and of a container that manages its descendants. The count and the
+    // states come from the list, so the children are asked without asking the count again;
+    // the application's own are asked whole.
+    for (const char* ruta : {"/panel", "/lista", "/caja", "/v"}) {
         Nodo n;
-        EXPECT_EQ(c->rellenar(o(ruta), PRIMERA, n), PRIMERA & ~P_HIJOS) << ruta;
+        EXPECT_EQ(c->rellenar(o(ruta), PRIMERA, n), (PRIMERA & ~P_HIJOS) | P_CUENTA) << ruta;
         EXPECT_FALSE(n.hijos) << ruta;
     }
+    Nodo app;
+    EXPECT_EQ(c->rellenar(o(RUTA_RAIZ), PRIMERA, app), PRIMERA & ~P_HIJOS);
+    EXPECT_FALSE(app.hijos);
     Nodo vacia;
     EXPECT_EQ(c->rellenar(o("/solo"), P_HIJOS, vacia), static_cast<std::uint32_t>(P_HIJOS));
     EXPECT_EQ(vacia.hijos, std::vector<Objeto>{});
@@ -141,6 +146,43 @@ TEST(CacheLinux, DaLoQueListaDeCadaObjetoYDeSusHijosSoloQueNoLosHay) {
     EXPECT_EQ(c->rellenar(o("/otro"), PRIMERA, ninguno), 0u);
     EXPECT_FALSE(ninguno.vivo);
     EXPECT_EQ(c->rellenar({":1.9", "/b0"}, PRIMERA, ninguno), 0u);
+}
+
+// Where the list is trusted with children (GTK 3's), a parent's children come from it only
+// when it holds them all, each at its own place from the first on: not one of them missing,
+// none twice at one place, none past the count, never a container that manages its
+// descendants or the application itself. Where it is not trusted, the same whole lists still
+// say what a walk will meet next.
+TEST(CacheLinux, LosHijosSoloCuandoLaListaLosTieneTodosEnSuSitio) {
+    std::vector<Entrada> e = arbol();
+    e.push_back(entrada(o("/doble"), o("/v"), 4, 2, ATSPI_ROLE_FILLER));
+    e.push_back(entrada(o("/d0"), o("/doble"), 0, 0));
+    e.push_back(entrada(o("/d1"), o("/doble"), 0, 0));
+    e.push_back(entrada(o("/lejos"), o("/v"), 5, 1, ATSPI_ROLE_FILLER));
+    e.push_back(entrada(o("/l1"), o("/lejos"), 1, 0));
+    const Mensaje r = respuesta(e);
+    const auto c = CacheAplicacion::deRespuesta(r.get(), APP, 100, true);
+    ASSERT_TRUE(c);
+    Nodo panel;
+    EXPECT_EQ(c->rellenar(o("/panel"), PRIMERA, panel), PRIMERA);
+    EXPECT_EQ(panel.hijos, (std::vector<Objeto>{o("/b0"), o("/b1"), o("/b2")}));
+    for (const char* ruta : {"/lista", "/caja", "/doble", "/lejos"}) {
+        Nodo n;
+        EXPECT_EQ(c->rellenar(o(ruta), PRIMERA, n), (PRIMERA & ~P_HIJOS) | P_CUENTA) << ruta;
+        EXPECT_FALSE(n.hijos) << ruta;
+        EXPECT_FALSE(c->hijosListados(o(ruta))) << ruta;
+    }
+    Nodo app;
+    EXPECT_EQ(c->rellenar(o(RUTA_RAIZ), PRIMERA, app), PRIMERA & ~P_HIJOS);
+    EXPECT_FALSE(c->hijosListados(o(RUTA_RAIZ)));
+
+    const auto sinConfianza = CacheAplicacion::deRespuesta(r.get(), APP, 100);
+    ASSERT_TRUE(sinConfianza);
+    ASSERT_TRUE(sinConfianza->hijosListados(o("/panel")));
+    EXPECT_EQ(*sinConfianza->hijosListados(o("/panel")), *panel.hijos);
+    Nodo n;
+    EXPECT_EQ(sinConfianza->rellenar(o("/panel"), PRIMERA, n), (PRIMERA & ~P_HIJOS) | P_CUENTA);
+    EXPECT_FALSE(n.hijos);
 }
 
 TEST(CacheLinux, DejaFueraLoDeOtraConexionYLeeComoLaLecturaDeCadaNodo) {

@@ -486,12 +486,23 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
 void enviarRonda2(Bus::Lote& lote, const Objeto& o, const Nodo& n, const Ronda2& p, int esperaMs);
 void leerRonda2(const Bus::Lote& lote, std::size_t k, const Ronda2& p, const Objeto& o, Nodo& n);
 void sinListaDeHijos(std::uint32_t partes, const Ronda2& p, Nodo& n);
+// The rounds a combo box's children take once listed: whether it is editable, and its option.
+void rondasDeLasListas(Bus& bus, int esperaMs, std::uint32_t partes,
+                       const std::vector<Ronda2>& planes, std::vector<Nodo>& nodos);
 
-// Whether a node's second round can go out with its first: the cache gave all its plan rests on
-// (role, interfaces, parent and, where asked, the children).
+// Whether a node's second round can go out with its first: the cache gave all of the asked parts
+// its plan rests on (role, interfaces, parent, states and, where asked, the children or their
+// count).
 bool segundaConPrimera(std::uint32_t partes, std::uint32_t omitir) {
-    constexpr std::uint32_t plan = P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES;
-    return (omitir & plan) == plan && (!(partes & P_HIJOS) || (omitir & P_HIJOS));
+    const std::uint32_t plan = partes & (P_ACCESIBLE | P_ROL | P_ESTADOS | P_INTERFACES);
+    return (omitir & plan) == plan && (!(partes & P_HIJOS) || (omitir & (P_HIJOS | P_CUENTA)));
+}
+
+// The first-round parts still to ask: a count the cache gave is not asked again.
+std::uint32_t faltanRonda1(std::uint32_t partes, std::uint32_t omitir) {
+    std::uint32_t r = partes & ~omitir;
+    if (omitir & P_CUENTA) r &= ~P_HIJOS;
+    return r;
 }
 
 }  // namespace
@@ -500,7 +511,7 @@ std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_
                                          int esperaMs, std::uint32_t omitir, const Nodo* previo) {
     auto lote = std::make_unique<Bus::Lote>(bus);
     partes = partesCompletas(partes);
-    enviarRonda1(*lote, o, partes & ~omitir, esperaMs);
+    enviarRonda1(*lote, o, faltanRonda1(partes, omitir), esperaMs);
     if (previo && segundaConPrimera(partes, omitir))
         enviarRonda2(*lote, o, *previo, planRonda2(*previo, partes), esperaMs);
     return lote;
@@ -514,31 +525,63 @@ void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t 
     if (omitir) nodos[0] = std::move(nodo);
     const bool junta = omitir && segundaConPrimera(partes, omitir);
     const Ronda2 plan = junta ? planRonda2(nodos[0], partes) : Ronda2{};
-    leerRespuestas1(lote, 0, partes & ~omitir, o, nodos[0]);
+    leerRespuestas1(lote, 0, faltanRonda1(partes, omitir), o, nodos[0]);
     if (junta) {
-        leerRonda2(lote, llamadasRonda1(partes & ~omitir), plan, o, nodos[0]);
+        leerRonda2(lote, llamadasRonda1(faltanRonda1(partes, omitir)), plan, o, nodos[0]);
         sinListaDeHijos(partes, plan, nodos[0]);
+        rondasDeLasListas(bus, esperaMs, partes, {plan}, nodos);
     } else
         segundaRonda(bus, {o}, partes, esperaMs, nodos);
     nodo = std::move(nodos[0]);
 }
 
+std::unique_ptr<Bus::Lote> adelantarSegunda(Bus& bus, Bus::Lote& lote, const Objeto& o,
+                                            std::uint32_t partes, int esperaMs, Nodo& nodo,
+                                            std::uint32_t omitir) {
+    partes = partesCompletas(partes);
+    // Already with the first round, or nothing to read of it yet.
+    if ((omitir && segundaConPrimera(partes, omitir)) || !lote.completo()) return nullptr;
+    lote.esperar();
+    Nodo n = omitir ? std::move(nodo) : Nodo{};
+    leerRespuestas1(lote, 0, faltanRonda1(partes, omitir), o, n);
+    auto lote2 = std::make_unique<Bus::Lote>(bus);
+    enviarRonda2(*lote2, o, n, planRonda2(n, partes), esperaMs);
+    nodo = std::move(n);
+    return lote2;
+}
+
+void completarSegunda(Bus& bus, Bus::Lote& lote2, const Objeto& o, std::uint32_t partes,
+                      int esperaMs, Nodo& nodo) {
+    partes = partesCompletas(partes);
+    std::vector<Nodo> nodos(1);
+    nodos[0] = std::move(nodo);
+    const Ronda2 plan = planRonda2(nodos[0], partes);
+    lote2.esperar();
+    leerRonda2(lote2, 0, plan, o, nodos[0]);
+    sinListaDeHijos(partes, plan, nodos[0]);
+    rondasDeLasListas(bus, esperaMs, partes, {plan}, nodos);
+    nodo = std::move(nodos[0]);
+}
+
 std::optional<CacheAplicacion> CacheAplicacion::leer(Bus& bus, const std::string& nombreBus,
-                                                     int esperaMs, std::size_t tope) {
+                                                     int esperaMs, std::size_t tope, bool daHijos) {
     Mensaje r = bus.tantear(
         Llamada({nombreBus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems"),
         esperaMs);
-    return deRespuesta(r.get(), nombreBus, tope);
+    return deRespuesta(r.get(), nombreBus, tope, daHijos);
 }
 
 std::optional<CacheAplicacion> CacheAplicacion::deRespuesta(DBusMessage* r,
                                                             const std::string& nombreBus,
-                                                            std::size_t tope) {
+                                                            std::size_t tope, bool daHijos) {
     DBusMessageIter it;
     if (!primerArgumento(r, it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
         return std::nullopt;
     CacheAplicacion c;
     c.bus_ = nombreBus;
+    c.daHijos_ = daHijos;
+    // Each parent's entries by the place they give, to list its children where they are whole.
+    std::map<std::string, std::vector<std::pair<std::int64_t, std::string>>> porPadre;
     DBusMessageIter a;
     dbus_message_iter_recurse(&it, &a);
     // ((so)(so)(so)iiassusau): the object, its application, its parent, its place among the
@@ -577,6 +620,7 @@ std::optional<CacheAplicacion> CacheAplicacion::deRespuesta(DBusMessage* r,
         if (o->bus != nombreBus || o->ruta.empty() || o->ruta == RUTA_NULA) continue;
         // Only the application itself has a parent elsewhere (the registry), as a read says.
         if (padre->bus != nombreBus && o->ruta != RUTA_RAIZ) padre.reset();
+        if (padre && padre->bus == nombreBus) porPadre[padre->ruta].emplace_back(*indice, o->ruta);
         f.padre = std::move(padre);
         f.hijos = *hijos;
         f.nombre = std::move(*nombre);
@@ -586,7 +630,41 @@ std::optional<CacheAplicacion> CacheAplicacion::deRespuesta(DBusMessage* r,
                     static_cast<std::uint64_t>(*bajo & 0xffffffff);
         c.fichas_[o->ruta] = std::move(f);
     }
+    for (auto& [ruta, lista] : porPadre) {
+        const auto f = c.fichas_.find(ruta);
+        if (f == c.fichas_.end() || ruta == RUTA_RAIZ ||
+            ((f->second.estados >> ATSPI_STATE_MANAGES_DESCENDANTS) & 1U))
+            continue;
+        std::sort(lista.begin(), lista.end());
+        bool enSuSitio = static_cast<std::int64_t>(lista.size()) == f->second.hijos;
+        for (std::size_t i = 0; enSuSitio && i < lista.size(); ++i)
+            enSuSitio = lista[i].first == static_cast<std::int64_t>(i);
+        // Otherwise the entries with a place, once each, in their order: what a walk is likely
+        // to meet, never what it takes.
+        std::vector<Objeto> hijos;
+        hijos.reserve(lista.size());
+        std::int64_t ultimo = -1;
+        for (auto& [i, h] : lista)
+            if (i > ultimo) {
+                hijos.push_back({nombreBus, std::move(h)});
+                ultimo = i;
+            }
+        (enSuSitio ? c.listados_ : c.previstos_).emplace(ruta, std::move(hijos));
+    }
     return c;
+}
+
+const std::vector<Objeto>* CacheAplicacion::hijosPrevistos(const Objeto& o) const {
+    if (const auto* h = hijosListados(o)) return h;
+    if (o.bus != bus_) return nullptr;
+    const auto it = previstos_.find(o.ruta);
+    return it == previstos_.end() ? nullptr : &it->second;
+}
+
+const std::vector<Objeto>* CacheAplicacion::hijosListados(const Objeto& o) const {
+    if (o.bus != bus_) return nullptr;
+    const auto it = listados_.find(o.ruta);
+    return it == listados_.end() ? nullptr : &it->second;
 }
 
 std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, Nodo& n) const {
@@ -618,14 +696,20 @@ std::uint32_t CacheAplicacion::rellenar(const Objeto& o, std::uint32_t partes, N
         n.conInterfaces = true;
         hecho |= P_INTERFACES;
     }
-    // Of the children the list tells only that there are none: the objects it names under a
-    // parent may be gone or in another order (GTK 4 keeps objects no longer shown, GTK 3 places
-    // some apart from where the parent lists them), so any children are asked of the parent.
-    // The application itself is always asked.
+    // Of the children the list tells that there are none, and, where the application's list is
+    // trusted with them (`daHijos`), the children it holds whole and in place. Any others are
+    // asked of the parent: a list may name objects no longer shown under their old parent. The
+    // application itself is always asked.
     if (partes & P_HIJOS) n.numHijos = f.hijos;
     if ((partes & P_HIJOS) && f.hijos == 0 && o.ruta != RUTA_RAIZ) {
         n.hijos = std::vector<Objeto>{};
         hecho |= P_HIJOS;
+    } else if ((partes & P_HIJOS) && daHijos_ && hijosListados(o)) {
+        n.hijos = *hijosListados(o);
+        hecho |= P_HIJOS;
+    } else if ((partes & P_HIJOS) && (partes & P_ESTADOS) && f.hijos >= 0 && o.ruta != RUTA_RAIZ) {
+        // The count and the states the list gave say whether the children may be listed.
+        hecho |= P_CUENTA;
     }
     comoVentana(o, n);
     if (hecho) n.vivo = true;
@@ -817,6 +901,11 @@ void segundaRonda(Bus& bus, const std::vector<Objeto>& objetos, std::uint32_t pa
             leerRonda2(lote2, inicio[i], planes[i], objetos[i], nodos[i]);
     }
     for (std::size_t i = 0; i < objetos.size(); ++i) sinListaDeHijos(partes, planes[i], nodos[i]);
+    rondasDeLasListas(bus, esperaMs, partes, planes, nodos);
+}
+
+void rondasDeLasListas(Bus& bus, int esperaMs, std::uint32_t partes,
+                       const std::vector<Ronda2>& planes, std::vector<Nodo>& nodos) {
     if (partes & P_CONTEXTO) comboEditable(bus, esperaMs, planes, nodos);
     opcionesElegidas(bus, esperaMs, partes, nodos);
 }

@@ -98,6 +98,9 @@ enum Parte : std::uint32_t {
     P_ETIQUETA = 256,  // LABELLED_BY (second round)
     P_CONTEXTO = 512,  // the parent's role for menu items, the children's for combo boxes
     P_CURSOR = 1024,
+    // Not a read: in the parts a cache filled, that the child count (and the states) came from
+    // it though the children did not, so their list is asked without asking the count first.
+    P_CUENTA = 2048,
 };
 
 // The parts that serve a list of the core's attribute names.
@@ -135,6 +138,15 @@ std::unique_ptr<Bus::Lote> enviarLectura(Bus& bus, const Objeto& o, std::uint32_
                                          const Nodo* previo = nullptr);
 void completarLectura(Bus& bus, Bus::Lote& lote, const Objeto& o, std::uint32_t partes,
                       int esperaMs, Nodo& nodo, std::uint32_t omitir = 0);
+// A read sent ahead taken in two steps, so that its second round leaves as soon as its first
+// has come, before the read is needed: `adelantarSegunda` reads the first round where all of it
+// has come and sends the second (the caller flushes), and gives null where there is nothing to
+// do yet (then `completarLectura` takes the read as usual); `completarSegunda` ends it.
+std::unique_ptr<Bus::Lote> adelantarSegunda(Bus& bus, Bus::Lote& lote, const Objeto& o,
+                                            std::uint32_t partes, int esperaMs, Nodo& nodo,
+                                            std::uint32_t omitir);
+void completarSegunda(Bus& bus, Bus::Lote& lote2, const Objeto& o, std::uint32_t partes,
+                      int esperaMs, Nodo& nodo);
 // The parts a read really fetches for the parts asked (some need others).
 std::uint32_t partesCompletas(std::uint32_t partes);
 
@@ -147,16 +159,25 @@ class CacheAplicacion {
 public:
     // Asks the application on `bus` for its list. Empty when it does not answer, answers in
     // another form, or lists more than `tope` objects (for such an application a walk of one
-    // window is cheaper).
+    // window is cheaper). `daHijos`: whether the children a parent's entries list whole (see
+    // `hijosListados`) stand for its children in `rellenar`.
     static std::optional<CacheAplicacion> leer(Bus& bus, const std::string& nombreBus, int esperaMs,
-                                               std::size_t tope);
+                                               std::size_t tope, bool daHijos = false);
     // The same from a reply already there.
     static std::optional<CacheAplicacion> deRespuesta(DBusMessage* respuesta,
                                                       const std::string& nombreBus,
-                                                      std::size_t tope);
+                                                      std::size_t tope, bool daHijos = false);
     // Fills into `nodo` the first-round parts of `partes` that the list holds for `o`, and
     // returns them: 0 when `o` is not listed.
     std::uint32_t rellenar(const Objeto& o, std::uint32_t partes, Nodo& nodo) const;
+    // The children of `o` as the list holds them, when it holds them all in place: as many
+    // entries name `o` their parent as `o` says it has children, each at its own place from the
+    // first on. Never of the application itself or of a container that manages its
+    // descendants. Null otherwise.
+    const std::vector<Objeto>* hijosListados(const Objeto& o) const;
+    // What a walk is likely to meet below `o`: the children listed whole, else the entries that
+    // name `o` their parent with a place, once each, in that order.
+    const std::vector<Objeto>* hijosPrevistos(const Objeto& o) const;
     std::size_t tamano() const { return fichas_.size(); }
     bool contiene(const Objeto& o) const { return o.bus == bus_ && fichas_.count(o.ruta); }
 
@@ -170,7 +191,10 @@ private:
         std::uint64_t estados = 0;
     };
     std::string bus_;
-    std::map<std::string, Ficha> fichas_;  // by path
+    bool daHijos_ = false;
+    std::map<std::string, Ficha> fichas_;                   // by path
+    std::map<std::string, std::vector<Objeto>> listados_;   // by the parent's path
+    std::map<std::string, std::vector<Objeto>> previstos_;  // by the parent's path
 };
 
 // `desplazamiento`, when given, is added to the node's extents (GTK 4 gives them relative to

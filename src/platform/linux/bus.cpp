@@ -254,6 +254,17 @@ std::size_t Bus::Lote::enviar(Llamada&& llamada, int esperaMs) {
     return pendientes_.size() - 1;
 }
 
+bool Bus::Lote::completo() const {
+    return std::all_of(pendientes_.begin(), pendientes_.end(),
+                       [](DBusPendingCall* p) { return !p || dbus_pending_call_get_completed(p); });
+}
+
+void Bus::recoger() {
+    if (!dbus_connection_read_write(c_, 0)) return;
+    while (dbus_connection_get_dispatch_status(c_) == DBUS_DISPATCH_DATA_REMAINS)
+        dbus_connection_dispatch(c_);
+}
+
 void Bus::Lote::esperar() {
     dbus_connection_flush(bus_.c_);
     respuestas_.resize(pendientes_.size());
@@ -276,14 +287,22 @@ void Bus::Lote::esperar() {
         if (dbus_pending_call_get_completed(p)) {
             respuestas_[i] = Mensaje(dbus_pending_call_steal_reply(p));
             // libdbus completes a call whose own timeout ran out with an error reply.
-            if (respuestas_[i] && dbus_message_is_error(respuestas_[i].get(), DBUS_ERROR_NO_REPLY))
+            if (callar_ && respuestas_[i] &&
+                dbus_message_is_error(respuestas_[i].get(), DBUS_ERROR_NO_REPLY))
                 bus_.callar(destinos_[i]);
         } else {
             dbus_pending_call_cancel(p);
-            bus_.callar(destinos_[i]);
+            if (callar_) bus_.callar(destinos_[i]);
         }
         dbus_pending_call_unref(p);
         pendientes_[i] = nullptr;
+    }
+    if (!callar_) {
+        const auto contesta = [](const Mensaje& r) {
+            return r && !dbus_message_is_error(r.get(), DBUS_ERROR_NO_REPLY);
+        };
+        if (!respuestas_.empty() && std::none_of(respuestas_.begin(), respuestas_.end(), contesta))
+            for (const std::string& d : destinos_) bus_.callar(d);
     }
 }
 

@@ -102,9 +102,12 @@ public:
     // and then collects the replies, waiting for all of them together no longer than the
     // latest call's timeout, counted from when it was queued. A call whose reply has not come by
     // then is a null reply, and its connection is silent.
+    // `callar` false: for calls the caller can do without, a connection that runs out the time
+    // is taken for silent only when it answered none of them (a stopped application), not when
+    // it answered some in time.
     class Lote {
     public:
-        explicit Lote(Bus& bus) : bus_(bus) {}
+        explicit Lote(Bus& bus, bool callar = true) : bus_(bus), callar_(callar) {}
         ~Lote();
         Lote(const Lote&) = delete;
         Lote& operator=(const Lote&) = delete;
@@ -114,9 +117,12 @@ public:
             return i < respuestas_.size() ? respuestas_[i].get() : nullptr;
         }
         std::size_t tamano() const { return pendientes_.size(); }
+        // Whether every reply has come, from what the connection has read (see `recoger`).
+        bool completo() const;
 
     private:
         Bus& bus_;
+        bool callar_;
         std::vector<DBusPendingCall*> pendientes_;
         std::vector<std::string> destinos_;
         std::vector<Mensaje> respuestas_;
@@ -127,6 +133,8 @@ public:
     std::optional<std::int64_t> pidDeNombre(const std::string& nombre);
     // Sends what is queued now, without waiting for any reply.
     void enviarYa() { dbus_connection_flush(c_); }
+    // Takes in the replies that have come, without waiting for any.
+    void recoger();
     // Reads and drops whatever arrived unasked (signals), so nothing piles up between jobs.
     void vaciar();
 

@@ -48,9 +48,12 @@ constexpr int TOPE_NIVELES_PUNTO = 64;
 constexpr int TOPE_ANTEPASADOS = 64;
 constexpr std::size_t TOPE_BUSQUEDA_FOCO = 4000;
 constexpr int NIVELES_BAJO_EL_FOCO = 8;
+// As deep as a snapshot walks.
+constexpr int TOPE_NIVELES_PREVISTOS = 60;
 // The most children read from the part in view of a container that is not listed whole.
 constexpr std::int64_t TOPE_EN_VISTA = 1500;
 constexpr int TOPE_SONDEOS_EN_VISTA = 200;
+constexpr double PASO_EN_VISTA = 4;
 constexpr int NIVELES_RECORTE_EN_VISTA = 6;
 constexpr double TOPE_MS_EN_VISTA = 400;
 constexpr double VIGENCIA_PROGRAMAS_MS = 250;
@@ -58,6 +61,8 @@ constexpr double VIGENCIA_ADELANTO_MS = 250;
 constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
+// How far ahead of a walk, in the order the application's cache foresees, reads are sent.
+constexpr std::size_t VENTANA_PREVISTA = 64;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
 constexpr double VIGENCIA_LEIDO_MS = 100;
 constexpr std::size_t TOPE_LEIDOS = 20000;
@@ -748,6 +753,7 @@ private:
     // `atrasado`).
     bool leerConAdelanto(const Objeto& o, std::uint32_t partes, Nodo& nodo,
                          bool conHijosEnVista = false) {
+        segundasAdelantadas(o);
         const double ahora = relojMs();
         const auto it = adelantos_.find(o);
         std::shared_ptr<std::deque<Objeto>> hermanos;
@@ -759,7 +765,10 @@ private:
             adelantos_.erase(it);
             hermanos = a.hermanos;
             nodo = std::move(a.previo);
-            completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
+            if (a.lote2)
+                completarSegunda(*bus_, *a.lote2, o, partes, esperaDe(o), nodo);
+            else
+                completarLectura(*bus_, *a.lote, o, partes, esperaDe(o), nodo, a.omitidas);
             aprender(o, a.omitidas, nodo);
             recordar(o, partes, nodo);
         } else {
@@ -791,6 +800,22 @@ private:
             hermanos->pop_front();
             adelantar(vigente(siguiente), hermanos);
         }
+        // The nodes the walk will meet next, as the cache foresees them: their reads leave
+        // before the replies of their parents come, so a walk down many levels does not wait
+        // one round trip for each.
+        if (cache && (partes & P_HIJOS)) {
+            Prevision& p = prevision(*cache, o, nodo);
+            if (const auto lugar = p.lugar.find(o); lugar != p.lugar.end()) {
+                const std::size_t hasta =
+                    std::min(p.orden.size(), lugar->second + 1 + VENTANA_PREVISTA);
+                for (std::size_t i = std::max(p.enviados, lugar->second + 1); i < hasta; ++i) {
+                    Nodo ya;
+                    if (!recordado(p.orden[i], partesCompletas(partes), ya))
+                        adelantar(p.orden[i], nullptr);
+                }
+                p.enviados = std::max(p.enviados, hasta);
+            }
+        }
         // Nothing below a password field is read, not even ahead of a walk that will not go there.
         if ((partes & P_HIJOS) && nodo.hijos && !nodo.hijos->empty() &&
             nodo.rol != ATSPI_ROLE_PASSWORD_TEXT) {
@@ -804,12 +829,70 @@ private:
         return esAtrasado;
     }
 
+    // The second rounds of the reads sent ahead of the walk, from `o` on in the order foreseen,
+    // leave as soon as their first rounds have come (replies come in order: the first still
+    // on its way ends the pass), so a text's or a control's second round costs the walk no
+    // round trip of its own.
+    void segundasAdelantadas(const Objeto& o) {
+        const auto lugar = prevision_.lugar.find(o);
+        if (lugar == prevision_.lugar.end()) return;
+        bus_->recoger();
+        std::size_t i = std::max(prevision_.avanzados, lugar->second + 1);
+        bool enviadas = false;
+        for (; i < prevision_.enviados; ++i) {
+            const auto it = adelantos_.find(prevision_.orden[i]);
+            if (it == adelantos_.end() || it->second.lote2) continue;
+            Adelanto& a = it->second;
+            if (!a.lote->completo()) break;
+            a.lote2 = adelantarSegunda(*bus_, *a.lote, it->first, a.partes, esperaDe(it->first),
+                                       a.previo, a.omitidas);
+            enviadas = enviadas || a.lote2;
+        }
+        prevision_.avanzados = i;
+        if (enviadas) bus_->enviarYa();
+    }
+
+    // The order in which a walk from a window meets its nodes, as the application's cache
+    // foresees it: depth first through the children the cache lists (`hijosPrevistos`), into
+    // none it says are hidden or that manage their descendants, and below no text or editable
+    // object (its role is read afresh, and nothing below a password field is ever read). Only
+    // reads sent ahead rest on it: what the walk takes is what it reads.
+    struct Prevision {
+        std::vector<Objeto> orden;
+        std::map<Objeto, std::size_t> lugar;
+        std::size_t enviados = 0;   // the first place whose read has not been sent ahead
+        std::size_t avanzados = 0;  // the first place whose second round may still be sent
+    };
+    Prevision& prevision(const CacheAplicacion& cache, const Objeto& o, const Nodo& nodo) {
+        if (prevision_.lugar.count(o) || !nodo.rol || !esVentana(*nodo.rol) || !cache.contiene(o))
+            return prevision_;
+        prevision_ = Prevision{};
+        std::vector<std::pair<Objeto, int>> pila = {{o, 0}};
+        while (!pila.empty() && prevision_.orden.size() < TOPE_CACHE) {
+            auto [actual, nivel] = std::move(pila.back());
+            pila.pop_back();
+            if (prevision_.lugar.count(actual)) continue;  // a list that loops
+            prevision_.lugar.emplace(actual, prevision_.orden.size());
+            prevision_.orden.push_back(actual);
+            Nodo n;
+            const std::uint32_t dadas = cache.rellenar(actual, P_ROL | P_ESTADOS | P_INTERFACES, n);
+            const auto* hijos = cache.hijosPrevistos(actual);
+            if (!hijos || nivel + 1 >= TOPE_NIVELES_PREVISTOS || !(dadas & P_ROL) ||
+                (n.interfaces & I_TEXTO_EDITABLE) || !hijosEnumerables(n) ||
+                (actual != o && oculto(actual, n)))
+                continue;
+            for (auto it = hijos->rbegin(); it != hijos->rend(); ++it)
+                pila.push_back({*it, nivel + 1});
+        }
+        return prevision_;
+    }
+
     // --- Containers read as they show ----------------------------------------------------
     // A container that manages its descendants (a spreadsheet, a word processor's document, a
     // long list) makes an object for every child it is asked for: its children are taken from
     // what lies in its extents. With the table interface, the cells from the one at its top
     // left corner to the one at its bottom right, asked by row and column; otherwise the
-    // children hit down its middle, one after another.
+    // children hit down its middle, all asked at once.
     std::vector<Objeto> hijosEnVista(const Objeto& o, const Nodo& nodo) {
         if (!nodo.extension || nodo.extension->ancho < 1 || nodo.extension->alto < 1) return {};
         // What shows of it: its extents within those of the containers around it (a list
@@ -835,42 +918,43 @@ private:
         // The coordinates the extents came in: the screen's, or GTK 4's window.
         const std::uint32_t coordenadas =
             esGtk4(o.bus) ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN;
-        const auto enPunto = [&](double x, double y) -> std::optional<Objeto> {
-            Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
-            l.entero(static_cast<std::int32_t>(x))
-                .entero(static_cast<std::int32_t>(y))
-                .natural(coordenadas);
-            Mensaje r = bus_->llamar(std::move(l), espera);
-            DBusMessageIter it;
-            if (!primerArgumento(r.get(), it)) return std::nullopt;
-            auto h = leer::objeto(it, o.bus);
-            if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
-                return std::nullopt;
-            return h;
-        };
         if (nodo.interfaces & I_TABLA) {
-            if (auto celdas = celdasEnVista(o, e, espera, enPunto)) return *celdas;
+            if (auto celdas = celdasEnVista(o, e, espera, coordenadas)) return *celdas;
         }
+        // Every few pixels down its middle, all asked at once: an application that answers
+        // slowly, or lies about where its children are, holds the search no longer than
+        // `TOPE_MS_EN_VISTA`, and is not taken for silent when it does (the probes found by then
+        // are the part in view).
         std::vector<Objeto> vistos;
         const double x = e.x + e.ancho / 2;
-        double y = e.y + 1;
-        // An application that answers slowly, or lies about where its children are, holds
-        // the search no longer than this.
-        const double fin = relojMs() + TOPE_MS_EN_VISTA;
-        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && y < e.y + e.alto && relojMs() < fin; ++i) {
-            const auto h = enPunto(x, y);
-            double siguiente = y + 4;
-            if (h) {
-                Nodo hn;
-                leerUno(*h, P_EXTENSION, hn);
-                if (hn.extension && hn.extension->y + hn.extension->alto > y)
-                    siguiente = std::max(siguiente, hn.extension->y + hn.extension->alto);
-                if (std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
-                    vistos.push_back(*h);
-            }
-            y = siguiente;
+        Bus::Lote lote(*bus_, false);
+        const int esperaSondeos = std::min(espera, static_cast<int>(TOPE_MS_EN_VISTA));
+        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && e.y + 1 + PASO_EN_VISTA * i < e.y + e.alto;
+             ++i) {
+            Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
+            l.entero(static_cast<std::int32_t>(x))
+                .entero(static_cast<std::int32_t>(e.y + 1 + PASO_EN_VISTA * i))
+                .natural(coordenadas);
+            lote.enviar(std::move(l), esperaSondeos);
+        }
+        lote.esperar();
+        for (std::size_t i = 0; i < lote.tamano(); ++i) {
+            auto h = objetoEnPunto(lote.respuesta(i), o);
+            if (h && std::find(vistos.begin(), vistos.end(), *h) == vistos.end())
+                vistos.push_back(std::move(*h));
         }
         return vistos;
+    }
+
+    // The child a container's hit-test answered: its own object, never itself or another
+    // connection's.
+    static std::optional<Objeto> objetoEnPunto(DBusMessage* respuesta, const Objeto& o) {
+        DBusMessageIter it;
+        if (!primerArgumento(respuesta, it)) return std::nullopt;
+        auto h = leer::objeto(it, o.bus);
+        if (!h || h->bus != o.bus || h->ruta == RUTA_NULA || h->ruta.empty() || *h == o)
+            return std::nullopt;
+        return h;
     }
 
     // The part in view read a moment ago in the same job is not read again.
@@ -886,42 +970,88 @@ private:
     }
 
     // The cells of a table between the one at its top left and the one at its bottom right.
-    template <typename EnPunto>
     std::optional<std::vector<Objeto>> celdasEnVista(const Objeto& o, const Rect& e, int espera,
-                                                     EnPunto&& enPunto) {
+                                                     std::uint32_t coordenadas) {
         constexpr const char* TABLA = "org.a11y.atspi.Table";
-        const auto filaYColumna =
-            [&](double x, double y) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
-            const auto c = enPunto(x, y);
-            if (!c) return std::nullopt;
-            Mensaje r =
-                bus_->llamar(Llamada(*c, "org.a11y.atspi.Accessible", "GetIndexInParent"), espera);
-            DBusMessageIter it;
-            if (!primerArgumento(r.get(), it)) return std::nullopt;
-            const auto i = leer::entero(it);
-            if (!i || *i < 0 || *i > INT32_MAX) return std::nullopt;
-            Bus::Lote lote(*bus_);
-            lote.enviar(
-                std::move(Llamada(o, TABLA, "GetRowAtIndex").entero(static_cast<std::int32_t>(*i))),
-                espera);
-            lote.enviar(
-                std::move(
-                    Llamada(o, TABLA, "GetColumnAtIndex").entero(static_cast<std::int32_t>(*i))),
-                espera);
-            lote.esperar();
-            DBusMessageIter a, b;
-            if (!primerArgumento(lote.respuesta(0), a) || !primerArgumento(lote.respuesta(1), b))
-                return std::nullopt;
-            const auto fila = leer::entero(a), columna = leer::entero(b);
-            if (!fila || !columna || *fila < 0 || *columna < 0) return std::nullopt;
-            return std::pair{*fila, *columna};
+        using Celda = std::optional<std::pair<std::int64_t, std::int64_t>>;
+        // The row and column of the cell at each point, asked of all the points together: the
+        // cells hit, their places among the table's children, and those places' rows and
+        // columns, a round each.
+        const auto filasYColumnas = [&](const std::vector<Punto>& puntos) {
+            std::vector<Celda> r(puntos.size());
+            std::vector<std::optional<Objeto>> celdas(puntos.size());
+            Bus::Lote golpes(*bus_);
+            for (const Punto& p : puntos)
+                golpes.enviar(
+                    std::move(Llamada(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint")
+                                  .entero(static_cast<std::int32_t>(p.x))
+                                  .entero(static_cast<std::int32_t>(p.y))
+                                  .natural(coordenadas)),
+                    espera);
+            golpes.esperar();
+            for (std::size_t k = 0; k < puntos.size(); ++k)
+                celdas[k] = objetoEnPunto(golpes.respuesta(k), o);
+            Bus::Lote indices(*bus_);
+            std::vector<std::size_t> conCelda;
+            for (std::size_t k = 0; k < puntos.size(); ++k)
+                if (celdas[k]) {
+                    indices.enviar(
+                        Llamada(*celdas[k], "org.a11y.atspi.Accessible", "GetIndexInParent"),
+                        espera);
+                    conCelda.push_back(k);
+                }
+            if (conCelda.empty()) return r;
+            indices.esperar();
+            Bus::Lote lugares(*bus_);
+            std::vector<std::size_t> conIndice;
+            for (std::size_t j = 0; j < conCelda.size(); ++j) {
+                DBusMessageIter it;
+                if (!primerArgumento(indices.respuesta(j), it)) continue;
+                const auto i = leer::entero(it);
+                if (!i || *i < 0 || *i > INT32_MAX) continue;
+                for (const char* m : {"GetRowAtIndex", "GetColumnAtIndex"})
+                    lugares.enviar(
+                        std::move(Llamada(o, TABLA, m).entero(static_cast<std::int32_t>(*i))),
+                        espera);
+                conIndice.push_back(conCelda[j]);
+            }
+            if (conIndice.empty()) return r;
+            lugares.esperar();
+            for (std::size_t j = 0; j < conIndice.size(); ++j) {
+                DBusMessageIter a, b;
+                if (!primerArgumento(lugares.respuesta(2 * j), a) ||
+                    !primerArgumento(lugares.respuesta(2 * j + 1), b))
+                    continue;
+                const auto fila = leer::entero(a), columna = leer::entero(b);
+                if (fila && columna && *fila >= 0 && *columna >= 0)
+                    r[conIndice[j]] = std::pair{*fila, *columna};
+            }
+            return r;
         };
-        // A header row or column may lie at a corner: a little further in.
-        std::optional<std::pair<std::int64_t, std::int64_t>> desde, hasta;
-        for (int i = 0; i < 4 && !desde; ++i)
-            desde = filaYColumna(e.x + 2 + 20 * i, e.y + 2 + 20 * i);
-        for (int i = 0; i < 4 && !hasta; ++i)
-            hasta = filaYColumna(e.x + e.ancho - 3 - 20 * i, e.y + e.alto - 3 - 20 * i);
+        // A header row or column may lie at a corner: a little further in, where the corner
+        // itself gave no cell.
+        const auto cercaDeArriba = [&](int i) { return Punto{e.x + 2 + 20 * i, e.y + 2 + 20 * i}; };
+        const auto cercaDeAbajo = [&](int i) {
+            return Punto{e.x + e.ancho - 3 - 20 * i, e.y + e.alto - 3 - 20 * i};
+        };
+        const auto esquinas = filasYColumnas({cercaDeArriba(0), cercaDeAbajo(0)});
+        Celda desde = esquinas[0], hasta = esquinas[1];
+        if (!desde || !hasta) {
+            std::vector<Punto> puntos;
+            for (int i = 1; i < 4; ++i) {
+                if (!desde) puntos.push_back(cercaDeArriba(i));
+                if (!hasta) puntos.push_back(cercaDeAbajo(i));
+            }
+            const auto r = filasYColumnas(puntos);
+            const bool faltaDesde = !desde, faltaHasta = !hasta;
+            std::size_t k = 0;
+            for (int i = 1; i < 4; ++i) {
+                if (faltaDesde && !desde) desde = r[k];
+                if (faltaDesde) ++k;
+                if (faltaHasta && !hasta) hasta = r[k];
+                if (faltaHasta) ++k;
+            }
+        }
         if (!desde || !hasta || hasta->first < desde->first || hasta->second < desde->second)
             return std::nullopt;
         const std::int64_t columnas = hasta->second - desde->second + 1;
@@ -1081,6 +1211,7 @@ private:
             }
         servidas_.clear();
         caches_.clear();
+        prevision_ = Prevision{};
     }
 
     // A node read a moment ago in the same job, with no effect and no wait since, is not
@@ -1403,9 +1534,10 @@ private:
     // table is focused, and so is its active cell).
     std::optional<Objeto> focoDe(const std::string& bus) {
         // The cache read here serves this job's walk as well.
-        cacheDe(bus);
+        const CacheAplicacion* cache = cacheDe(bus);
         const auto ventanas = ventanasDeApp(bus);
         if (ventanas.empty()) return std::nullopt;
+        if (cache) adelantarBusqueda(*cache, ventanas.front());
         std::vector<Objeto> nivel = {ventanas.front()};
         std::size_t vistos = 0;
         const int espera = esperaDe({bus, RUTA_RAIZ});
@@ -1415,7 +1547,7 @@ private:
                nivelesDentro < NIVELES_BAJO_EL_FOCO) {
             if (hallado) ++nivelesDentro;
             std::vector<Nodo> nodos;
-            leerNivel(bus, nivel, P_ESTADOS | P_HIJOS, espera, nodos);
+            leerNivel(bus, nivel, PARTES_BUSQUEDA_FOCO, espera, nodos);
             vistos += nivel.size();
             const auto hijos = [&](std::size_t i) -> std::vector<Objeto> {
                 const Nodo& n = nodos[i];
@@ -1449,8 +1581,37 @@ private:
             }
             nivel = std::move(siguiente);
         }
+        // What was sent ahead for the levels not searched is dropped.
+        std::erase_if(adelantos_,
+                      [](const auto& a) { return a.second.partes == PARTES_BUSQUEDA_FOCO; });
         if (hallado) return comoCelda(*hallado);
         return hallado;
+    }
+
+    // What the focus search reads of each node.
+    static constexpr std::uint32_t PARTES_BUSQUEDA_FOCO = P_ESTADOS | P_HIJOS;
+
+    // The reads of every level the focus search may go through, as the application's cache
+    // foresees them, all sent at once where the cache does not give them whole (GTK 4's
+    // children): the search then waits one round trip, not one per level.
+    void adelantarBusqueda(const CacheAplicacion& cache, const Objeto& ventana) {
+        Nodo nv;
+        cache.rellenar(ventana, P_ROL | P_ESTADOS | P_INTERFACES, nv);
+        const Prevision& p = prevision(cache, ventana, nv);
+        const double enviado = relojMs();
+        for (std::size_t i = 0;
+             i < p.orden.size() && i < TOPE_BUSQUEDA_FOCO && adelantos_.size() < TOPE_ADELANTOS;
+             ++i) {
+            const Objeto& h = p.orden[i];
+            Nodo previo;
+            const std::uint32_t dadas = cache.rellenar(h, PARTES_BUSQUEDA_FOCO, previo);
+            if ((dadas & PARTES_BUSQUEDA_FOCO) == PARTES_BUSQUEDA_FOCO || adelantos_.count(h))
+                continue;
+            auto lote = enviarLectura(*bus_, h, PARTES_BUSQUEDA_FOCO, esperaDe(h), dadas, &previo);
+            adelantos_.emplace(h, Adelanto{PARTES_BUSQUEDA_FOCO, enviado, std::move(lote), nullptr,
+                                           dadas, std::move(previo)});
+        }
+        bus_->enviarYa();
     }
 
     // The application's cache, read once in a job for a GTK application (whose cache lists
@@ -1465,7 +1626,12 @@ private:
             sinCache_.insert(bus);
             return nullptr;
         }
-        auto c = CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE);
+        // GTK 3's bridge gives each listed object's parent and place from the same lists its
+        // parents' children come from, at the moment of the call: where its list holds a
+        // parent's children whole and in place, they are that parent's children. GTK 4's list
+        // keeps objects no longer shown under their old parent, so there they are asked.
+        auto c =
+            CacheAplicacion::leer(*bus_, bus, esperaDe({bus, RUTA_RAIZ}), TOPE_CACHE, !esGtk4(bus));
         // An application whose cache is too large, not in the known form or not answered is
         // walked node by node from then on.
         if (!c) sinCache_.insert(bus);
@@ -1496,20 +1662,33 @@ private:
         }
         partes = partesCompletas(partes);
         nodos.assign(objetos.size(), Nodo{});
-        std::vector<Objeto> faltan;
-        std::vector<std::size_t> donde;
+        // What the cache does not give is asked of every node of the level before any reply is
+        // awaited; a node the cache does not list is read whole.
+        std::vector<std::pair<std::size_t, std::uint32_t>> faltan;  // node, parts given
+        std::vector<std::unique_ptr<Bus::Lote>> lotes;
+        const double ahora = relojMs();
         for (std::size_t i = 0; i < objetos.size(); ++i) {
-            if (cache->rellenar(objetos[i], partes, nodos[i]) == partes) continue;
-            nodos[i] = Nodo{};
-            faltan.push_back(objetos[i]);
-            donde.push_back(i);
+            // A read the focus search sent ahead.
+            if (const auto it = adelantos_.find(objetos[i]);
+                it != adelantos_.end() && it->second.partes == partes && !it->second.lote2 &&
+                ahora - it->second.enviado <= VIGENCIA_ADELANTO_MS) {
+                nodos[i] = std::move(it->second.previo);
+                faltan.emplace_back(i, it->second.omitidas);
+                lotes.push_back(std::move(it->second.lote));
+                adelantos_.erase(it);
+                continue;
+            }
+            const std::uint32_t dadas = cache->rellenar(objetos[i], partes, nodos[i]);
+            if ((dadas & partes) == partes) continue;
+            if (!dadas) nodos[i] = Nodo{};
+            faltan.emplace_back(i, dadas);
+            lotes.push_back(enviarLectura(*bus_, objetos[i], partes, espera, dadas, &nodos[i]));
         }
-        if (faltan.empty()) return;
-        std::vector<Nodo> leidos;
-        leerNodos(*bus_, faltan, partes, espera, leidos);
+        bus_->enviarYa();
         for (std::size_t j = 0; j < faltan.size(); ++j) {
-            recordarNuevo(faltan[j], partes, leidos[j]);
-            nodos[donde[j]] = std::move(leidos[j]);
+            const auto [i, dadas] = faltan[j];
+            completarLectura(*bus_, *lotes[j], objetos[i], partes, espera, nodos[i], dadas);
+            recordarNuevo(objetos[i], partes, nodos[i]);
         }
     }
 
@@ -1898,7 +2077,8 @@ private:
         std::unique_ptr<Bus::Lote> lote;
         std::shared_ptr<std::deque<Objeto>> hermanos;  // the siblings still to send, in order
         std::uint32_t omitidas;  // the parts the application's cache gave, in `previo`
-        Nodo previo;
+        Nodo previo;             // once `lote2` is sent, the node as its first round left it
+        std::unique_ptr<Bus::Lote> lote2 = nullptr;  // its second round, sent ahead
     };
     std::map<Objeto, Adelanto> adelantos_;
     struct Leido {
@@ -1915,6 +2095,7 @@ private:
     std::map<Objeto, std::uint32_t> interfaces_;  // per object, as a walk read them              //
                                                   // per connection, whether it is GTK 3 or 4
     std::map<std::string, std::size_t> servidas_;  // per connection, the walk's reads it served
+    Prevision prevision_;  // of the window walked last, while its cache is kept
 };
 
 // The accessibility bus: named in the environment, on the X root window, or by the session
