@@ -162,10 +162,9 @@ std::vector<Herramienta> construir() {
 
     Herramienta ver = herramienta(
         "ver", "Ver la instantánea",
-        "Dibuja la última instantánea (o la de estado) como PNG con cada n, el foco, "
-        "lo tapado rayado y las contraseñas tapadas. No toca nada. El píxel (px, py) "
-        "es el punto (x + px·escala, y + py·escala). Con pixeles false es un esquema, y "
-        "motivo dice por qué.",
+        "Dibuja la última instantánea (o la de estado) en PNG: cada n, el foco, lo tapado "
+        "rayado y las contraseñas tapadas. No toca nada. El píxel (px, py) es el punto "
+        "(x + px·escala, y + py·escala). Con pixeles false es un esquema: motivo dice por qué.",
         entradaDe("ver"),
         // No output schema: a client that prefers a declared structure to the content
         // blocks would pass the model the picture's size and drop the picture. Its
@@ -275,9 +274,7 @@ std::vector<Herramienta> construir() {
 
     t.push_back(herramienta(
         "version", "Ver la versión",
-        "La versión del agente, la arquitectura para la que se construyó y la versión del "
-        "sistema.",
-        entradaDe("version"),
+        "La versión del agente, su arquitectura y la versión del sistema.", entradaDe("version"),
         salida({{"version", "string"}, {"arquitectura", "string"}, {"macos", "string"}}),
         {.soloLectura = true}));
 
