@@ -62,7 +62,7 @@ constexpr double VIGENCIA_CACHE_MS = 1000;
 constexpr std::size_t TOPE_ADELANTOS = 2000;
 constexpr std::size_t VENTANA_ADELANTO = 32;
 // How far ahead of a walk, in the order the application's cache foresees, reads are sent.
-constexpr std::size_t VENTANA_PREVISTA = 64;
+constexpr std::size_t VENTANA_PREVISTA = 256;
 constexpr double VIGENCIA_GEOMETRIA_MS = 100;
 constexpr double VIGENCIA_LEIDO_MS = 100;
 constexpr std::size_t TOPE_LEIDOS = 20000;
