@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "escritorio.h"
+#include "suite_escritorio.h"
 
 namespace tulma {
 namespace {
@@ -22,26 +23,19 @@ using pruebas::centro;
 using pruebas::esperarHasta;
 using pruebas::salidaDe;
 
-class AgenteLinuxTest : public ::testing::Test {
+class AgenteLinuxTest : public pruebas::SuiteEnEscritorio<AgenteLinuxTest> {
 protected:
     static void SetUpTestSuite() {
         char plantilla[] = "/tmp/tulma-clave-XXXXXX";
         if (mkdtemp(plantilla)) carpeta_ = plantilla;
         setenv("TULMA_PRUEBA_CLAVE", (carpeta_ + "/clave").c_str(), 1);
-        entorno_ = pruebas::AgenteEnEscritorio::crear(
-            {TULMA_VENTANA_PRUEBA, "gtk3-widget-factory", "gnome-calculator"}, motivo_);
+        arrancarSuite({TULMA_VENTANA_PRUEBA, "gtk3-widget-factory", "gnome-calculator"});
     }
     static void TearDownTestSuite() {
-        delete entorno_;
-        entorno_ = nullptr;
+        SuiteEnEscritorio::TearDownTestSuite();
         std::remove((carpeta_ + "/clave").c_str());
         std::remove(carpeta_.c_str());
     }
-    void SetUp() override {
-        if (!entorno_) TULMA_SIN_ESCRITORIO(motivo_);
-    }
-
-    json pedir(json pedido, int ms = 15000) { return entorno_->pedir(std::move(pedido), ms); }
 
     json estado(const std::string& programa) {
         json r = pedir({{"orden", "estado"}, {"programa", programa}, {"max_elementos", 400}});
@@ -69,8 +63,6 @@ protected:
         return !f.good();  // the test window writes the file only when the text changes
     }
 
-    static inline pruebas::AgenteEnEscritorio* entorno_ = nullptr;
-    static inline std::string motivo_;
     static inline std::string carpeta_;
 };
 

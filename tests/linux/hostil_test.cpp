@@ -20,6 +20,7 @@
 
 #include "e2e/guardias.h"
 #include "escritorio.h"
+#include "suite_escritorio.h"
 
 namespace tulma {
 namespace {
@@ -72,16 +73,9 @@ std::string textoDe(const std::vector<json>& v) {
     return s;
 }
 
-class HostilLinuxTest : public ::testing::Test {
+class HostilLinuxTest : public pruebas::SuiteEnEscritorio<HostilLinuxTest> {
 protected:
-    static void SetUpTestSuite() { entorno_ = pruebas::AgenteEnEscritorio::crear({}, motivo_); }
-    static void TearDownTestSuite() {
-        delete entorno_;
-        entorno_ = nullptr;
-    }
-    void SetUp() override {
-        if (!entorno_) TULMA_SIN_ESCRITORIO(motivo_);
-    }
+    static void SetUpTestSuite() { arrancarSuite({}); }
     void TearDown() override {
         for (const Hostil& h : abiertos_) {
             kill(h.pid, SIGCONT);
@@ -160,15 +154,11 @@ protected:
         return pedir(p);
     }
 
-    static pruebas::AgenteEnEscritorio* entorno_;
-    static std::string motivo_;
     static int abiertas_;
     std::vector<Hostil> abiertos_;
     std::vector<pid_t> parados_;
 };
 
-pruebas::AgenteEnEscritorio* HostilLinuxTest::entorno_ = nullptr;
-std::string HostilLinuxTest::motivo_;
 int HostilLinuxTest::abiertas_ = 0;
 
 // The point of the secret field in the hostile window: 20,80 + half of 300x40 inside the

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "escritorio.h"
+#include "suite_escritorio.h"
 #include "vista_prueba.h"
 
 namespace tulma {
@@ -579,16 +580,9 @@ INSTANTIATE_TEST_SUITE_P(Qt, QtTest, ::testing::Values(QT5, QT6),
 
 // The session's accessibility status, applications the accessibility bus does not reach, and
 // Firefox started afresh, on a desktop of their own.
-class AccesibilidadLinuxTest : public ::testing::Test {
+class AccesibilidadLinuxTest : public pruebas::SuiteEnEscritorio<AccesibilidadLinuxTest> {
 protected:
-    static void SetUpTestSuite() { entorno_ = pruebas::AgenteEnEscritorio::crear({}, motivo_); }
-    static void TearDownTestSuite() {
-        delete entorno_;
-        entorno_ = nullptr;
-    }
-    void SetUp() override {
-        if (!entorno_) TULMA_SIN_ESCRITORIO(motivo_);
-    }
+    static void SetUpTestSuite() { arrancarSuite({}); }
 
     static std::string estadoDeSesion() {
         return salidaDe(
@@ -602,13 +596,7 @@ protected:
             "variant:boolean:" +
             std::string(si ? "true" : "false"));
     }
-
-    static pruebas::AgenteEnEscritorio* entorno_;
-    static std::string motivo_;
 };
-
-pruebas::AgenteEnEscritorio* AccesibilidadLinuxTest::entorno_ = nullptr;
-std::string AccesibilidadLinuxTest::motivo_;
 
 TEST_F(AccesibilidadLinuxTest, ElAgenteEnciendeLaAccesibilidadYLaDejaComoEstabaAlSalir) {
     // The launcher keeps the status in the desktop's settings too, whose file it may read

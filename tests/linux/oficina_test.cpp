@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "escritorio.h"
+#include "suite_escritorio.h"
 
 namespace tulma {
 namespace {
@@ -80,7 +81,7 @@ long memoriaKb(long pid) {
     return 0;
 }
 
-class OficinaLinuxTest : public ::testing::Test {
+class OficinaLinuxTest : public pruebas::SuiteEnEscritorio<OficinaLinuxTest> {
 protected:
     static void SetUpTestSuite() {
         char plantilla[] = "/tmp/tulma-oficina-XXXXXX";
@@ -88,10 +89,8 @@ protected:
         escribirArchivo(carpeta_ + "/notas.fodt", documentoDeTexto());
         escribirArchivo(carpeta_ + "/cuentas.fods", hojaDeCalculo());
         escribirArchivo(carpeta_ + "/apunte.txt", "Línea primera\n");
-        entorno_ = pruebas::AgenteEnEscritorio::crear(
-            {TULMA_VENTANA_PRUEBA, "gedit " + carpeta_ + "/apunte.txt",
-             "gnome-text-editor --standalone"},
-            motivo_);
+        arrancarSuite({TULMA_VENTANA_PRUEBA, "gedit " + carpeta_ + "/apunte.txt",
+                       "gnome-text-editor --standalone"});
         if (!entorno_) return;
         // The office suite starts slowly the first time on a fresh profile: it is waited for
         // here, not by the desktop's start.
@@ -120,8 +119,7 @@ protected:
             motivo_ = "LibreOffice no ha abierto sus documentos";
     }
     static void TearDownTestSuite() {
-        delete entorno_;
-        entorno_ = nullptr;
+        SuiteEnEscritorio::TearDownTestSuite();
         std::system(("rm -rf '" + carpeta_ + "'").c_str());
     }
     void SetUp() override {
@@ -174,8 +172,6 @@ protected:
         return pedir(p, ms + 15000);
     }
 
-    static inline pruebas::AgenteEnEscritorio* entorno_ = nullptr;
-    static inline std::string motivo_;
     static inline std::string carpeta_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "dibujo/lienzo.h"
 #include "escritorio.h"
+#include "suite_escritorio.h"
 #include "vista_prueba.h"
 
 namespace tulma {
@@ -20,21 +21,9 @@ using nlohmann::json;
 using pruebas::desdeBase64;
 using pruebas::Vista;
 
-class VerLinuxTest : public ::testing::Test {
+class VerLinuxTest : public pruebas::SuiteEnEscritorio<VerLinuxTest> {
 protected:
-    static void SetUpTestSuite() {
-        entorno_ = pruebas::AgenteEnEscritorio::crear({TULMA_VENTANA_PRUEBA, "gtk3-widget-factory"},
-                                                      motivo_);
-    }
-    static void TearDownTestSuite() {
-        delete entorno_;
-        entorno_ = nullptr;
-    }
-    void SetUp() override {
-        if (!entorno_) TULMA_SIN_ESCRITORIO(motivo_);
-    }
-
-    json pedir(json pedido, int ms = 15000) { return entorno_->pedir(std::move(pedido), ms); }
+    static void SetUpTestSuite() { arrancarSuite({TULMA_VENTANA_PRUEBA, "gtk3-widget-factory"}); }
 
     // The snapshot of the application brought to the front, and its picture.
     std::pair<json, Vista> mirar(const std::string& programa) {
@@ -52,9 +41,6 @@ protected:
         v.escala = r["escala"].get<double>();
         return {e, v};
     }
-
-    static inline pruebas::AgenteEnEscritorio* entorno_ = nullptr;
-    static inline std::string motivo_;
 };
 
 // The picture shows the X server's pixels, and each numbered button's box sits on its widget:
