@@ -38,8 +38,10 @@ puntos_pedidos = []  # the hit-tests of the window, in "punto_tardio"
 
 R_APP, R_FRAME, R_PANEL, R_BOTON, R_CLAVE, R_TEXTO, R_ENTRADA, R_ETIQUETA = (
     75, 23, 39, 43, 40, 61, 79, 29)
+R_LISTA, R_FILA = 31, 32
 E_ACTIVO, E_HABIL, E_ENFOCABLE, E_ENFOCADO, E_SENSIBLE, E_MUESTRA, E_VISIBLE, E_EDITABLE = (
     1, 8, 11, 12, 24, 25, 30, 7)
+E_GESTIONA = 31  # manages its descendants: its children are found where they show
 VISTO = [E_HABIL, E_SENSIBLE, E_MUESTRA, E_VISIBLE]
 
 RAIZ = "/org/a11y/atspi/accessible/root"
@@ -159,6 +161,12 @@ def construir():
         # window answers its first hit-test with nothing, as Firefox does.
         nodo(marco, "/h/campo", R_ENTRADA, "Campo", (20, 80, 300, 30),
              VISTO + [E_ENFOCABLE, E_ENFOCADO, E_EDITABLE], texto="hola")
+    elif MODO == "lista_alta":
+        # A list 880 px tall that manages its descendants, as an office suite's long lists do:
+        # a reader finds its rows by hit-testing it, down to the last one.
+        lista = nodo(marco, "/h/lista", R_LISTA, "Lista", (0, 0, 300, 880), VISTO + [E_GESTIONA])
+        for i in range(22):
+            nodo(lista, "/h/lista/%d" % i, R_FILA, "Fila %d" % (i + 1), (0, 40 * i, 300, 40))
     elif MODO == "titulos":
         # A title rewritten every 30 ms, as a clock or a progress figure would.
         cuenta = [0]
@@ -226,7 +234,7 @@ def construir():
 # --- The window --------------------------------------------------------------------------------
 
 ventana = Gtk.Window(title=TITULO)
-ventana.set_default_size(700, 420)
+ventana.set_default_size(700, 900 if MODO == "lista_alta" else 420)
 ventana.move(60, 60)
 
 

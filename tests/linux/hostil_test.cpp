@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,6 +186,19 @@ TEST_F(HostilLinuxTest, UnPrimerPuntoSinNadaNoTapaElCampo) {
             if (l.value("ev", "") == "boton") return true;
         return false;
     })) << "the click did not reach the window";
+}
+
+// A list taller than 800 px that is read where its rows show (it manages its descendants): the
+// snapshot holds its rows down to the last.
+TEST_F(HostilLinuxTest, UnaListaAltaSeLeeHastaSuUltimaFila) {
+    const Hostil h = abrir("lista_alta");
+    const json e = estado(h);
+    ASSERT_TRUE(e.value("ok", false)) << e.dump();
+    std::set<std::string> filas;
+    for (const json& el : e["elementos"])
+        if (el.value("nombre", "").rfind("Fila ", 0) == 0) filas.insert(el.value("nombre", ""));
+    EXPECT_EQ(filas.size(), 22U) << e.dump();
+    EXPECT_TRUE(filas.count("Fila 22")) << e.dump();
 }
 
 TEST_F(HostilLinuxTest, UnaContrasenaMasHondaQueLaBusquedaNoSeTocaPorPunto) {

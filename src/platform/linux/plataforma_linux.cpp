@@ -927,13 +927,15 @@ private:
         // are the part in view).
         std::vector<Objeto> vistos;
         const double x = e.x + e.ancho / 2;
+        // The probes reach its bottom however tall it is: further apart where it is taller
+        // than they cover a few pixels apart.
+        const double paso = std::max(PASO_EN_VISTA, e.alto / TOPE_SONDEOS_EN_VISTA);
         Bus::Lote lote(*bus_, false);
         const int esperaSondeos = std::min(espera, static_cast<int>(TOPE_MS_EN_VISTA));
-        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && e.y + 1 + PASO_EN_VISTA * i < e.y + e.alto;
-             ++i) {
+        for (int i = 0; i < TOPE_SONDEOS_EN_VISTA && e.y + 1 + paso * i < e.y + e.alto; ++i) {
             Llamada l(o, "org.a11y.atspi.Component", "GetAccessibleAtPoint");
             l.entero(static_cast<std::int32_t>(x))
-                .entero(static_cast<std::int32_t>(e.y + 1 + PASO_EN_VISTA * i))
+                .entero(static_cast<std::int32_t>(e.y + 1 + paso * i))
                 .natural(coordenadas);
             lote.enviar(std::move(l), esperaSondeos);
         }
