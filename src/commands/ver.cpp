@@ -22,6 +22,12 @@ namespace {
 // How many covering windows are blanked at most: more than any desktop shows over one window.
 constexpr std::size_t TOPE_TAPAN = 200;
 
+// A check that refuses the screen's pixels says why.
+std::nullopt_t porQue(Motivo& porQueNo, Motivo motivo) {
+    porQueNo = motivo;
+    return std::nullopt;
+}
+
 // The parts of the target window's region that other windows cover now, front to back: every
 // window on screen in front of it that is not all but transparent, whoever owns it (the target's
 // own other windows, the agent's, the host's, one whose owner the platform does not say), since
@@ -29,22 +35,20 @@ constexpr std::size_t TOPE_TAPAN = 200;
 // not in the list where the snapshot saw it or what lies in front of it cannot be known.
 std::optional<std::vector<Rect>> tapadoAhora(Agente& agente, Pid pid, const Rect& region,
                                              Motivo& porQueNo) {
-    porQueNo = Motivo::VerTapadoIncierto;
     const auto lista = agente.plataforma.listaVentanas();
-    if (!lista) return std::nullopt;
+    if (!lista) return porQue(porQueNo, Motivo::VerTapadoIncierto);
     std::vector<Rect> tapan;
     for (const VentanaSistema& v : *lista) {
         if (esLaVentana(v, pid, region)) return tapan;
         if (!v.enPantalla || (v.alfa && *v.alfa <= ALFA_INVISIBLE)) continue;
         // A window in front whose size the platform does not give may lie anywhere.
-        if (!v.conTamano) return std::nullopt;
+        if (!v.conTamano) return porQue(porQueNo, Motivo::VerTapadoIncierto);
         const Rect comun = interseccion(v.limites.estandar(), region);
         if (comun.esNulo() || comun.ancho <= 0 || comun.alto <= 0) continue;
-        if (tapan.size() == TOPE_TAPAN) return std::nullopt;
+        if (tapan.size() == TOPE_TAPAN) return porQue(porQueNo, Motivo::VerTapadoIncierto);
         tapan.push_back(comun);
     }
-    porQueNo = Motivo::VerVentanaMovida;
-    return std::nullopt;
+    return porQue(porQueNo, Motivo::VerVentanaMovida);
 }
 
 // Whether the region lies within the screens' bounds: a capture is clipped to them, and a clipped
@@ -84,18 +88,15 @@ bool cubreLaRegion(const Imagen& im, const Rect& region) {
 // - a numbered password field that moved since (a scroll) is blocked where it is now as well.
 std::optional<Imagen> pixelesSeguros(Agente& agente, const EstadoGuardado& estado,
                                      DatosVista& datos, Motivo& porQueNo) {
-    porQueNo = Motivo::VerFotoIncompleta;
-    if (!estado.completo) return std::nullopt;
-    porQueNo = Motivo::VerFueraDePantalla;
-    if (!enPantalla(agente, datos.ventana)) return std::nullopt;
+    if (!estado.completo) return porQue(porQueNo, Motivo::VerFotoIncompleta);
+    if (!enPantalla(agente, datos.ventana)) return porQue(porQueNo, Motivo::VerFueraDePantalla);
     const auto antes = tapadoAhora(agente, estado.pid, datos.ventana, porQueNo);
     if (!antes) return std::nullopt;
     comprobarParada(agente);
     Imagen im;
-    porQueNo = Motivo::VerSinCaptura;
-    if (!agente.plataforma.capturarRegion(datos.ventana, im)) return std::nullopt;
-    porQueNo = Motivo::VerCapturaIncompleta;
-    if (!cubreLaRegion(im, datos.ventana)) return std::nullopt;
+    if (!agente.plataforma.capturarRegion(datos.ventana, im))
+        return porQue(porQueNo, Motivo::VerSinCaptura);
+    if (!cubreLaRegion(im, datos.ventana)) return porQue(porQueNo, Motivo::VerCapturaIncompleta);
     const auto despues = tapadoAhora(agente, estado.pid, datos.ventana, porQueNo);
     if (!despues) return std::nullopt;
     datos.tapan.insert(datos.tapan.end(), antes->begin(), antes->end());
@@ -107,8 +108,7 @@ std::optional<Imagen> pixelesSeguros(Agente& agente, const EstadoGuardado& estad
             continue;
         const auto donde = caja(agente, estado.elementos[static_cast<std::size_t>(e.n) - 1]);
         // A field whose frame cannot be read now may be anywhere: no pixels at all.
-        porQueNo = Motivo::VerContrasenaPerdida;
-        if (!donde) return std::nullopt;
+        if (!donde) return porQue(porQueNo, Motivo::VerContrasenaPerdida);
         if (!parecida(*donde, e.caja)) {
             ElementoVista m = e;
             m.n = 0;
@@ -128,10 +128,9 @@ Dibujo dibujarEstadoPedido(Agente& agente, const Json& pedido) {
     if (!estado.vista) throw fallo(Motivo::SinEstado);
     DatosVista datos = datosDeEstado(*estado.vista);
     comprobarParada(agente);
-    Motivo sinPixeles = Motivo::VerSinCaptura;
-    std::optional<Imagen> pixeles = pixelesSeguros(agente, estado, datos, sinPixeles);
     // An image the drawing would not lay over the window is one that does not cover it.
-    if (pixeles) sinPixeles = Motivo::VerCapturaIncompleta;
+    Motivo sinPixeles = Motivo::VerCapturaIncompleta;
+    std::optional<Imagen> pixeles = pixelesSeguros(agente, estado, datos, sinPixeles);
     comprobarParada(agente);
     Dibujo dibujo = dibujarEstado(datos, std::move(pixeles));
     if (dibujo.png.empty()) throw fallo(Motivo::Interno);
