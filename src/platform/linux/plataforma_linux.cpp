@@ -1038,22 +1038,16 @@ private:
         };
         const auto esquinas = filasYColumnas({cercaDeArriba(0), cercaDeAbajo(0)});
         Celda desde = esquinas[0], hasta = esquinas[1];
-        if (!desde || !hasta) {
+        // The first cell found going in from each corner that gave none.
+        const auto haciaDentro = [&](Celda& celda, const auto& cerca) {
+            if (celda) return;
             std::vector<Punto> puntos;
-            for (int i = 1; i < 4; ++i) {
-                if (!desde) puntos.push_back(cercaDeArriba(i));
-                if (!hasta) puntos.push_back(cercaDeAbajo(i));
-            }
-            const auto r = filasYColumnas(puntos);
-            const bool faltaDesde = !desde, faltaHasta = !hasta;
-            std::size_t k = 0;
-            for (int i = 1; i < 4; ++i) {
-                if (faltaDesde && !desde) desde = r[k];
-                if (faltaDesde) ++k;
-                if (faltaHasta && !hasta) hasta = r[k];
-                if (faltaHasta) ++k;
-            }
-        }
+            for (int i = 1; i < 4; ++i) puntos.push_back(cerca(i));
+            for (const Celda& c : filasYColumnas(puntos))
+                if (!celda) celda = c;
+        };
+        haciaDentro(desde, cercaDeArriba);
+        haciaDentro(hasta, cercaDeAbajo);
         if (!desde || !hasta || hasta->first < desde->first || hasta->second < desde->second)
             return std::nullopt;
         const std::int64_t columnas = hasta->second - desde->second + 1;
